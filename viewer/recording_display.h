@@ -1,0 +1,74 @@
+// A drawing surface that records every call with its arguments, so tests
+// can check exact drawing sequences. Retained calls (add_*) and immediate
+// calls (draw_*) are also kept in two lists together with the colour, line
+// width, style and clip in force; refresh() clears the immediate list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/image_display.h"
+
+class Recording_display : public Image_display {
+ public:
+  Recording_display(int width = 512, int height = 512) : width_m(width), height_m(height) {}
+
+  void refresh() override;
+  void get_size(int& width, int& height) override;
+  void reset_area(int x, int y, int width, int height) override;
+  void draw_line(const QK_Line& line) override;
+  void add_line(const QK_Line& line) override;
+  void draw_rectangle(const QK_Rectangle& rect, int filled) override;
+  void add_rectangle(const QK_Rectangle& rect, int filled) override;
+  void draw_ellipse(const QK_Ellipse& ellipse, int filled) override;
+  void add_ellipse(const QK_Ellipse& ellipse, int filled) override;
+  void draw_string(const QK_String& text, int mode, int option = 0) override;
+  void add_string(const QK_String& text, int mode, int option = 0) override;
+  void add_arc(const QK_Arc& arc, int mode) override;
+  void add_bitmap(const std::string& file, const QK_Rectangle& dest) override;
+  int get_bitmap_size(const std::string& file, int& width, int& height) override;
+  void draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  void add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  // Fixed metrics: ascent = size * 3 / 4, descent = size / 4, and each byte
+  // (size + 1) / 2 wide, so tests can work layouts out by hand.
+  void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;
+  void set_color(const std::string& color) override;
+  void set_line_width(int width) override;
+  void set_line_style(int style) override;
+  void set_clip_rect(const QK_Rectangle& rect) override;
+  void reset_clip() override;
+
+  // Every call in order, e.g. "set_color #000000", "add_line 10,20 30,40".
+  const std::vector<std::string>& calls() const { return calls_m; }
+  // Drawing calls with the state in force, e.g. "add_line 10,20 30,40 #ffffff w1 s0".
+  const std::vector<std::string>& retained() const { return retained_m; }
+  const std::vector<std::string>& immediate() const { return immediate_m; }
+  int refresh_count() const { return refresh_count_m; }
+  void clear();
+
+  // Bitmaps that get_bitmap_size reports as usable, with their size.
+  void add_known_bitmap(const std::string& file, int width, int height);
+
+  static std::string format(const QK_Point& p);
+  static std::string format(const QK_Line& line);
+  static std::string format(const QK_Rectangle& rect);
+  static std::string format(const QK_Ellipse& ellipse);
+  static std::string format(const QK_String& text);
+
+ private:
+  void record(const std::string& call);
+  void record_drawing(bool retained, const std::string& call);
+
+  int width_m;
+  int height_m;
+  std::string color_m = "#ffffff";
+  int line_width_m = 1;
+  int line_style_m = 0;
+  std::optional<QK_Rectangle> clip_m;
+  std::vector<std::string> calls_m;
+  std::vector<std::string> retained_m;
+  std::vector<std::string> immediate_m;
+  std::vector<std::pair<std::string, std::pair<int, int>>> bitmaps_m;
+  int refresh_count_m = 0;
+};
