@@ -8,6 +8,9 @@
 #include "host/pipe_state.h"
 #include "host/qk_types.h"
 
+class Compressed_state;
+class IImage_pipe_container;
+class IPipe_image;
 class Image_view;
 
 class Image_pipeline {
@@ -69,4 +72,22 @@ class Image_pipeline {
 
   // The view the pipeline is shown in, or null.
   virtual Image_view* get_view() const { return nullptr; }
+
+  // The image behind the pipeline (an Image for DICOM images), or null.
+  virtual const IPipe_image* get_pipe_image() const { return nullptr; }
+  // How the image's pixels are held when compressed, or null.
+  virtual const Compressed_state* get_compressed_state() const { return nullptr; }
+  // Laterality of the imaged body part: 1 right, 2 left, other values none.
+  virtual int get_original_image_laterality() const { return 0; }
+  // Size of the pipeline's view area in device pixels.
+  virtual int get_view_width() const { return 0; }
+  virtual int get_view_height() const { return 0; }
+  // Non-zero when the graphics hardware renders the image / when it is
+  // resampled in software (otherwise it is shown from a pyramid level).
+  virtual int is_hardware_rendering() const { return 0; }
+  virtual int is_resampled() const { return 0; }
+  // The container of the pipeline's image (model attributes), or null, and
+  // the index of the pipeline's image within the container's entry.
+  virtual const IImage_pipe_container* get_image_pipe_container() const { return nullptr; }
+  virtual int get_image_index() const { return 0; }
 };

@@ -63,4 +63,7 @@ class Image_view {
   virtual int get_real_num_images() const { return 0; }
   virtual void set_first_image(int /*index*/) {}
   virtual int allow_manual_calibration() const { return 0; }
+
+  // Number of the view's synchronisation group, 0 when in none.
+  virtual int get_sync_group() const { return 0; }
 };
