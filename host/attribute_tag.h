@@ -49,11 +49,11 @@ std::optional<Attribute_tag> get_new_style_attribute(std::string_view name);
 Attribute_tag get_dicom_attribute_tag(unsigned group, unsigned element, std::string_view vr,
                                       unsigned long value_index);
 
-// Reads a DICOM reference "[group,element,VR]": group and element of one to
-// four digits (hexadecimal when `hexadecimal` is non-zero, else decimal),
-// blanks allowed around each part, VR one of the standard two-letter value
-// representations. 1 and `tag` set when the whole text is such a reference,
-// else 0 and `tag` unchanged.
+// Reads a DICOM reference "[group,element,VR]": group and element as
+// hexadecimal numbers of one to four digits when `hexadecimal` is non-zero,
+// else as decimal numbers up to 65535; blanks allowed around each part; VR
+// one of the standard two-letter value representations. 1 and `tag` set when the whole text is such
+// a reference, else 0 and `tag` unchanged.
 int parse_dicom_tag(std::string_view text, unsigned long value_index, int hexadecimal,
                     Attribute_tag& tag);
 
