@@ -265,13 +265,15 @@ void Tagparse::write_content(std::string& text, int depth, char entry_separator)
   const bool has_children = !children_m.empty();
   for (char c : value_m) {
     const auto u = static_cast<unsigned char>(c);
-    if (c == open_m || c == '<') {
+    if (c == '<') {
       text += "&lt;";
-    } else if (c == close_m || c == '>') {
+    } else if (c == '>') {
       text += "&gt;";
     } else if (c == '&') {
       text += "&amp;";
-    } else if (u < 0x20 || u == 0x7f || (has_children && c == ' ')) {
+    } else if (c == open_m || c == close_m || u < 0x20 || u == 0x7f || (has_children && c == ' ')) {
+      // Other delimiters need the numeric form: "&lt;" and "&gt;" read back
+      // as '<' and '>' whatever the delimiters are.
       text += "&#" + std::to_string(u) + ";";
     } else {
       text += c;

@@ -1,0 +1,39 @@
+#include "fuzz/fuzz_host.h"
+
+#include <cstdio>
+
+#include "host/application.h"
+#include "host/qk_log.h"
+
+Fuzz_pixels::Fuzz_pixels() : pixels_m(static_cast<std::size_t>(width) * height) {
+  // A ramp with a bright square: regions get distinct statistics.
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool in_square = x >= 20 && x < 36 && y >= 12 && y < 28;
+      pixels_m[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint16_t>(in_square ? 4000 : x * 16 + y * 3);
+    }
+  }
+}
+
+int Fuzz_pixels::get_bits(Auto_bits_pointer& bits) const {
+  bits.bits = pixels_m.data();
+  return 1;
+}
+
+Fuzz_host::Fuzz_host() {
+  pipe.scale_x_m = 2.0;
+  pipe.scale_y_m = 2.0;
+  pipe.offset_x_m = 8.0;
+  pipe.offset_y_m = 8.0;
+  pipe.spacing_m.pixel_spacing_m.set(0.5, 0.5);
+  pipe.image_m = &image;
+  qk_set_app(&app);
+}
+
+Fuzz_host::~Fuzz_host() { qk_set_app(nullptr); }
+
+void fuzz_silence_logging() {
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  if (sink != nullptr) qk_set_log_stream(sink);
+}

@@ -1,0 +1,55 @@
+// The host the fuzz targets run overlays on: the test host with a small
+// grey-level image, a non-trivial image-to-device mapping and a pixel
+// spacing, so layouts, hit tests and measurements take their real paths.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/image_data.h"
+#include "tests/support/test_host.h"
+
+class Fuzz_pixels : public Pixel_storage {
+ public:
+  static constexpr int width = 64;
+  static constexpr int height = 48;
+
+  Fuzz_pixels();
+  int get_width() const override { return width; }
+  int get_height() const override { return height; }
+  int get_data_type() const override { return unsigned_16; }
+  int get_bits(Auto_bits_pointer& bits) const override;
+
+ private:
+  std::vector<std::uint16_t> pixels_m;
+};
+
+class Fuzz_image : public QK_image {
+ public:
+  int get_photometric() const override { return 1; }
+  const Pixel_storage* get_pixel_storage() const override { return &pixels_m; }
+  int get_width() const override { return Fuzz_pixels::width; }
+  int get_height() const override { return Fuzz_pixels::height; }
+  std::size_t get_byte_size() const override {
+    return sizeof(std::uint16_t) * Fuzz_pixels::width * Fuzz_pixels::height;
+  }
+
+ private:
+  Fuzz_pixels pixels_m;
+};
+
+// Installs itself as the process's application while it lives.
+struct Fuzz_host : Test_host {
+  static constexpr int viewport_size = 512;
+
+  Fuzz_host();
+  ~Fuzz_host();
+  Fuzz_host(const Fuzz_host&) = delete;
+  Fuzz_host& operator=(const Fuzz_host&) = delete;
+
+  Fuzz_image image;
+};
+
+// Sends the library's log lines to /dev/null: the targets log on almost
+// every malformed input and the error stream would dominate the run time.
+void fuzz_silence_logging();
