@@ -1,0 +1,43 @@
+// Writes a monochrome DICOM file through DCMTK from a pixel buffer and a
+// list of attributes: the default image of overlay-viewer and the small
+// files the tests read back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/image_attributes.h"
+#include "viewer/pixel_buffer.h"
+
+enum class Dicom_transfer { explicit_little, implicit_little, jpeg_lossless, jpeg_ls_lossless, rle };
+
+// An attribute given as DICOM text (multiple values separated by '\').
+struct Dicom_attribute {
+  Dicom_tag tag_m = 0;
+  std::string value_m;
+};
+
+// One Sequence of Ultrasound Regions item: deltas in cm per pixel (units 3).
+struct Ultrasound_region_spec {
+  double delta_x_m = 0.0;
+  double delta_y_m = 0.0;
+  int units_x_m = 3;
+  int units_y_m = 3;
+  int min_x_m = 0;
+  int min_y_m = 0;
+  int max_x_m = 0;
+  int max_y_m = 0;
+};
+
+struct Dicom_file_spec {
+  Pixel_buffer pixels;  // 8 or 16 bits allocated, signed for signed 16-bit
+  int bits_stored_m = 0;  // 0: all allocated bits
+  std::string photometric_m = "MONOCHROME2";
+  std::vector<Dicom_attribute> attributes_m;
+  std::optional<Ultrasound_region_spec> ultrasound_region_m;
+  Dicom_transfer transfer_m = Dicom_transfer::explicit_little;
+};
+
+// False with `error` naming the file when the file cannot be made.
+bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std::string& error);

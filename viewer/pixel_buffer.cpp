@@ -1,0 +1,67 @@
+#include "viewer/pixel_buffer.h"
+
+#include <algorithm>
+
+bool Pixel_buffer::valid_size_s(long long width, long long height) {
+  return width > 0 && height > 0 && width <= max_side && height <= max_side &&
+         static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) <=
+             max_pixels;
+}
+
+Pixel_buffer::Pixel_buffer(int width, int height, int data_type) {
+  const bool known_type =
+      data_type == unsigned_8 || data_type == unsigned_16 || data_type == signed_16;
+  if (!known_type || !valid_size_s(width, height)) return;
+  width_m = width;
+  height_m = height;
+  data_type_m = data_type;
+  if (data_type == unsigned_8) {
+    bytes_m.assign(pixel_count(), 0);
+  } else {
+    words_m.assign(pixel_count(), 0);
+  }
+}
+
+int Pixel_buffer::get_bits(Auto_bits_pointer& bits) const {
+  if (empty()) {
+    bits.bits = nullptr;
+    return 0;
+  }
+  bits.bits = data_type_m == unsigned_8 ? static_cast<const void*>(bytes_m.data())
+                                        : static_cast<const void*>(words_m.data());
+  return 1;
+}
+
+std::size_t Pixel_buffer::byte_size() const {
+  return data_type_m == unsigned_8 ? bytes_m.size() : words_m.size() * 2;
+}
+
+void Pixel_buffer::set_value(int x, int y, int value) {
+  if (x < 0 || y < 0 || x >= width_m || y >= height_m) return;
+  const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) +
+                        static_cast<std::size_t>(x);
+  switch (data_type_m) {
+    case unsigned_8:
+      bytes_m[i] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+      break;
+    case unsigned_16:
+      words_m[i] = static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
+      break;
+    default:
+      words_m[i] = static_cast<std::uint16_t>(
+          static_cast<std::int16_t>(std::clamp(value, -32768, 32767)));
+      break;
+  }
+}
+
+void Pixel_buffer::value_range(int& low, int& high) const {
+  low = high = 0;
+  const std::size_t n = pixel_count();
+  if (n == 0) return;
+  low = high = value_at(0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const int v = value_at(i);
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+}

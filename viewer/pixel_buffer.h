@@ -1,0 +1,65 @@
+// The decoded pixels of one image frame, row-major, in one of the three
+// storage types overlays read: unsigned 8-bit, unsigned 16-bit and signed
+// 16-bit. Values are the stored values with the bits outside Bits Stored
+// removed (and sign-extended for signed data).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/image_data.h"
+
+class Pixel_buffer : public Pixel_storage {
+ public:
+  // The largest image accepted, so that outside input never makes us
+  // allocate without a bound (a 16-bit image of this size takes 128 MiB).
+  static constexpr std::size_t max_pixels = 64u * 1024u * 1024u;
+  static constexpr int max_side = 32768;
+
+  Pixel_buffer() = default;
+  // An image of width x height pixels of `data_type`, all 0; an empty
+  // buffer when the size or type is out of range.
+  Pixel_buffer(int width, int height, int data_type);
+
+  static bool valid_size_s(long long width, long long height);
+
+  int get_width() const override { return width_m; }
+  int get_height() const override { return height_m; }
+  int get_data_type() const override { return data_type_m; }
+  int get_bits(Auto_bits_pointer& bits) const override;
+
+  bool empty() const { return width_m == 0 || height_m == 0; }
+  std::size_t pixel_count() const {
+    return static_cast<std::size_t>(width_m) * static_cast<std::size_t>(height_m);
+  }
+  std::size_t byte_size() const;
+
+  // The value at (x, y); callers keep 0 <= x < width and 0 <= y < height.
+  int value(int x, int y) const {
+    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) +
+                          static_cast<std::size_t>(x);
+    return value_at(i);
+  }
+  int value_at(std::size_t index) const {
+    switch (data_type_m) {
+      case unsigned_8:
+        return bytes_m[index];
+      case unsigned_16:
+        return words_m[index];
+      default:
+        return static_cast<std::int16_t>(words_m[index]);
+    }
+  }
+  void set_value(int x, int y, int value);
+
+  // Smallest and largest value; (0, 0) for an empty buffer.
+  void value_range(int& low, int& high) const;
+
+ private:
+  int width_m = 0;
+  int height_m = 0;
+  int data_type_m = unsigned_8;
+  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit
+  std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
+};
