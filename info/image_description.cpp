@@ -109,12 +109,15 @@ std::string localize_if_possible(const std::string& text) {
 std::optional<float> get_compression_ratio(const Image_pipeline& pipe) {
   const IPipe_image* image = pipe.get_pipe_image();
   if (image == nullptr) return std::nullopt;
-  // 64-bit arithmetic: the factors come from the image file.
+  // The factors come from the image file: a product beyond 64 bits gives
+  // no ratio rather than a wrapped one.
   const auto dimension = [](int n) { return n > 0 ? static_cast<unsigned long long>(n) : 0ull; };
-  const unsigned long long uncompressed =
-      static_cast<unsigned long long>(image->get_samples_per_pixel(1)) *
-      dimension(image->get_height()) * dimension(image->get_width()) *
-      image->get_bits_per_sample(8) / 8;
+  unsigned long long bits = image->get_samples_per_pixel(1);
+  if (__builtin_mul_overflow(bits, dimension(image->get_height()), &bits) ||
+      __builtin_mul_overflow(bits, dimension(image->get_width()), &bits) ||
+      __builtin_mul_overflow(bits, image->get_bits_per_sample(8), &bits))
+    return std::nullopt;
+  const unsigned long long uncompressed = bits / 8;
   const Compressed_state* state = pipe.get_compressed_state();
   unsigned long long stored = uncompressed;
   if (state != nullptr && state->use_compression() != 0) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+const Attribute_value nothing;  // an unset value
+
 Attribute_value typed(const char* text, int type) {
   Attribute_value value;
   value.put_string(text, type);
@@ -53,28 +55,28 @@ std::vector<Reference_case> reference_cases() {
       {"integer_string", "[20,13,IS]", 0, typed("7", Attribute_value::int32_type)},
       {"date", "[8,20,DA]", 0, typed("20240131", Attribute_value::date_type)},
       // Bad input: no value and no crash.
-      {"index_beyond_values", "[20,37,DS]", 6, {}},
-      {"index_far_beyond_values", "[20,37,DS]", ULONG_MAX, {}},
-      {"index_beyond_single_value", "[8,80,LO]", 1, {}},
-      {"missing_attribute", "[20,32,DS]", 0, {}},
-      {"not_a_number", "[18,1164,DS]", 0, {}},
-      {"number_out_of_range", "[18,1164,DS]", 1, {}},
-      {"integer_out_of_range", "[20,12,IS]", 0, {}},
-      {"no_text_form", "[7fe0,10,OW]", 0, {}},
-      {"missing_vr", "[20,37]", 0, {}},
-      {"missing_closing_bracket", "[20,37,DS", 0, {}},
-      {"missing_opening_bracket", "20,37,DS]", 0, {}},
-      {"not_hexadecimal", "[2G,37,DS]", 0, {}},
-      {"too_many_digits", "[12345,37,DS]", 0, {}},
-      {"unknown_vr", "[20,37,XX]", 0, {}},
-      {"lower_case_vr", "[20,37,ds]", 0, {}},
-      {"empty_element", "[20,,DS]", 0, {}},
-      {"empty_group", "[,37,DS]", 0, {}},
-      {"extra_part", "[20,37,DS,1]", 0, {}},
-      {"sign_in_number", "[-20,37,DS]", 0, {}},
-      {"empty_brackets", "[]", 0, {}},
-      {"empty_expression", "", 0, {}},
-      {"plain_word", "Modality", 0, {}},
+      {"index_beyond_values", "[20,37,DS]", 6, nothing},
+      {"index_far_beyond_values", "[20,37,DS]", ULONG_MAX, nothing},
+      {"index_beyond_single_value", "[8,80,LO]", 1, nothing},
+      {"missing_attribute", "[20,32,DS]", 0, nothing},
+      {"not_a_number", "[18,1164,DS]", 0, nothing},
+      {"number_out_of_range", "[18,1164,DS]", 1, nothing},
+      {"integer_out_of_range", "[20,12,IS]", 0, nothing},
+      {"no_text_form", "[7fe0,10,OW]", 0, nothing},
+      {"missing_vr", "[20,37]", 0, nothing},
+      {"missing_closing_bracket", "[20,37,DS", 0, nothing},
+      {"missing_opening_bracket", "20,37,DS]", 0, nothing},
+      {"not_hexadecimal", "[2G,37,DS]", 0, nothing},
+      {"too_many_digits", "[12345,37,DS]", 0, nothing},
+      {"unknown_vr", "[20,37,XX]", 0, nothing},
+      {"lower_case_vr", "[20,37,ds]", 0, nothing},
+      {"empty_element", "[20,,DS]", 0, nothing},
+      {"empty_group", "[,37,DS]", 0, nothing},
+      {"extra_part", "[20,37,DS,1]", 0, nothing},
+      {"sign_in_number", "[-20,37,DS]", 0, nothing},
+      {"empty_brackets", "[]", 0, nothing},
+      {"empty_expression", "", 0, nothing},
+      {"plain_word", "Modality", 0, nothing},
   };
 }
 
@@ -144,7 +146,7 @@ std::vector<Mapping_case> mapping_cases() {
       {"long_cycle", "$mapped.name", long_cycle(1000), "M0", 0},
       {"empty_text_mapped", "%sync_group", {{"", "no group"}}, "no group", 1},
       {"numbers_not_mapped", "%window_center", {{"40", "forty"}}, 40.0, 1},
-      {"unset_not_mapped", "[20,32,DS]", {{"", "nothing"}}, {}, 0},
+      {"unset_not_mapped", "[20,32,DS]", {{"", "nothing"}}, nothing, 0},
       {"dicom_text_mapped", "[8,80,LO]", {{"General Hospital", "GH"}}, "GH", 0},
   };
 }
