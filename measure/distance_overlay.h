@@ -1,0 +1,80 @@
+// Distance_overlay: the length measurement. It is a Line_overlay (drawn,
+// picked, moved and deleted like the line annotation) with a result label:
+// the length in millimetres from the best spacing source of the image,
+// placed near the line towards the viewport centre, joined to it by a
+// broken connector and draggable on its own. Hovering over the label shows a
+// longer description naming the spacing source and its DICOM attribute.
+#pragma once
+
+#include <string>
+
+#include "annotation/line_overlay.h"
+#include "overlay/spacing_result.h"
+
+class Distance_overlay : public Line_overlay {
+ public:
+  Distance_overlay(Image_view* view, Tagparse* config);
+  ~Distance_overlay() override;
+
+  int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
+                unsigned int, void*) override;
+  int button_press(int x, int y, int button, int, unsigned int, void*) override;
+  int button_release(int x, int y, int button, int, unsigned int, void*) override;
+  int pointer_drag(int x, int y, int buttons, int, unsigned int, void*) override;
+  void draw() override;
+  void set(Image_display* surface, int x, int y, int width, int height) override;
+
+ protected:
+  void save_state(Pipe_overlay* record) const override;
+  void restore_state(Pipe_overlay* record) override;
+
+ public:
+  int get_mouse_tooltip_text(CPoint point, CRect& area, std::string& text) override;
+  int can_be_copied() override { return 0; }
+  int can_be_rotated() override { return 0; }
+  void create(int x1, int y1, int x2, int y2) override;
+
+  // Recomputes the lengths, the state, both texts and the label extent.
+  void calculate();
+  // Builds description_m and, into `short_text`, the label text.
+  void format_result(std::string& short_text);
+  // Appends one length: " %-.4g mm", or " %.<precision>f mm".
+  void pretty_print(std::string& text, double mm) const;
+  // Decimals for lengths shown at `mm_per_device_pixel` (> 0).
+  static int decimals(double mm_per_device_pixel);
+
+  // The longest "res" a stored record holds.
+  static constexpr std::size_t stored_result_length = 31;
+  // The largest precision kept from a stored record.
+  static constexpr int max_precision = 20;
+
+ protected:
+  using Line_overlay::pick_test;
+  int pick_test(int x, int y, Drag_state* ds) override;
+
+  int length_result_state_m = NOT_CALIBRATED;
+  int result_drag_m = 0;
+  QK_String result_string_m;
+  std::string description_m;
+  QK_Point result_grab_m;
+  int result_offset_m = 20;
+  double imager_length_m = -1.0;
+  double magnified_length_m = -1.0;
+  double us_length_m = -1.0;
+  double pixel_length_m = -1.0;
+  double manual_length_m = -1.0;
+  int text_width_m = 0;
+  int text_ascent_m = 0;
+  int text_descent_m = 0;
+  int precision_m = -1;
+  int man_calibrated_m = 0;
+
+ private:
+  QK_Line connector() const;
+  void place_label();
+  void render_result(Draw_mode mode);
+  void update_precision();
+  // Refuses a drag that would take an end outside the image's tissue region.
+  bool drag_leaves_tissue(int x, int y) const;
+  Spacing_measurements measurements() const;
+};
