@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 bool Clipboard::open() {
   std::lock_guard<std::mutex> guard(lock_m);
@@ -16,11 +17,21 @@ void Clipboard::empty() {
 }
 
 char* Clipboard::allocate(std::size_t size) {
+  // The block is keyed by the address of its bytes. The string is sized in
+  // its own map node and the node is re-keyed without moving the string:
+  // moving a short string would change that address.
+  std::map<char*, std::string> staging;
+  auto node = staging.extract(staging.try_emplace(nullptr).first);
+  try {
+    node.mapped().resize(size);
+  } catch (const std::exception&) {
+    return nullptr;  // no memory: the caller closes the clipboard and stops
+  }
+  char* address = node.mapped().data();
+  node.key() = address;
   std::lock_guard<std::mutex> guard(lock_m);
-  std::string block(size, '\0');
-  char* key = block.data();
-  auto [it, inserted] = blocks_m.emplace(key, std::move(block));
-  return inserted ? it->second.data() : nullptr;
+  blocks_m.insert(std::move(node));
+  return address;
 }
 
 void Clipboard::set_data(unsigned format, char* block) {

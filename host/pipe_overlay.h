@@ -17,7 +17,7 @@ class State_dictionary {
 
   void put_value(std::string_view key, std::string_view value);
   // The value of `key`, or null when absent. The pointer stays valid until
-  // the key is changed or removed.
+  // the dictionary is next changed (any put or remove may move the values).
   const char* get_value(std::string_view key) const;
   bool remove_value(std::string_view key);
   const std::vector<Entry>& entries() const { return entries_m; }

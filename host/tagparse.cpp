@@ -4,7 +4,6 @@
 #include <climits>
 #include <fstream>
 #include <utility>
-#include <sstream>
 
 namespace {
 
@@ -72,9 +71,13 @@ bool is_name_byte(unsigned char c, char open, char close, char separator) {
          c != static_cast<unsigned char>(separator);
 }
 
-std::string_view first_path_part(std::string_view path, char separator, std::string_view& rest) {
+// Splits "head.rest"; `has_rest` tells a trailing separator ("a.") from a
+// plain name, so that an empty last part names nothing.
+std::string_view first_path_part(std::string_view path, char separator, std::string_view& rest,
+                                 bool& has_rest) {
   const std::size_t dot = path.find(separator);
-  if (dot == std::string_view::npos) {
+  has_rest = dot != std::string_view::npos;
+  if (!has_rest) {
     rest = {};
     return path;
   }
@@ -97,7 +100,8 @@ Tagparse::Tagparse(const Tagparse& other)
       close_m(other.close_m),
       separator_m(other.separator_m) {
   children_m.reserve(other.children_m.size());
-  for (const auto& child : other.children_m) children_m.push_back(std::make_unique<Tagparse>(*child));
+  for (const auto& child : other.children_m)
+    children_m.push_back(std::make_unique<Tagparse>(*child));
 }
 
 Tagparse& Tagparse::operator=(const Tagparse& other) {
@@ -111,8 +115,10 @@ Tagparse& Tagparse::operator=(const Tagparse& other) {
 const Tagparse* Tagparse::find_tag(std::string_view name, int index, int search_subtree) const {
   if (name.empty()) return nullptr;
   std::string_view rest;
-  const std::string_view head = first_path_part(name, separator_m, rest);
-  if (!rest.empty()) {
+  bool has_rest = false;
+  const std::string_view head = first_path_part(name, separator_m, rest, has_rest);
+  if (head.empty()) return nullptr;
+  if (has_rest) {
     const Tagparse* child = find_tag(head, 0, 0);
     return child != nullptr ? child->find_tag(rest, index, search_subtree) : nullptr;
   }
@@ -147,11 +153,20 @@ Tagparse* Tagparse::add_tag(std::string name, std::string value) {
 }
 
 Tagparse* Tagparse::set_tag_value(std::string_view path, std::string value) {
+  // An empty part would make an element without a name, which no text can hold.
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = path.find(separator_m, start);
+    const std::size_t end = dot == std::string_view::npos ? path.size() : dot;
+    if (end == start) return nullptr;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
   std::string_view rest;
-  const std::string_view head = first_path_part(path, separator_m, rest);
+  bool has_rest = false;
+  const std::string_view head = first_path_part(path, separator_m, rest, has_rest);
   Tagparse* child = find_tag(head, 0, 0);
   if (child == nullptr) child = add_tag(std::string(head));
-  if (rest.empty()) {
+  if (!has_rest) {
     child->value_m = std::move(value);
     return child;
   }
@@ -225,8 +240,8 @@ bool Tagparse::parse(std::string_view text, std::string* error) {
         return fail(line, "closing tag without opening tag: " + std::string(name));
       Tagparse* element = open_elements.back();
       if (element->name_m != name)
-        return fail(line, "closing tag " + std::string(name) + " does not match " +
-                              element->name_m);
+        return fail(line,
+                    "closing tag " + std::string(name) + " does not match " + element->name_m);
       element->value_m = decode_value(raw_text.back(), !element->children_m.empty());
       open_elements.pop_back();
       raw_text.pop_back();
@@ -251,10 +266,15 @@ bool Tagparse::read_file(const std::string& path, std::string* error) {
     if (error != nullptr) *error = "cannot open " + path;
     return false;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
+  // Read in blocks and stop one byte past what parse accepts, so a huge file
+  // is refused without being loaded whole.
+  std::string content;
+  char block[16384];
+  while (content.size() <= max_text_size && in.read(block, sizeof block).gcount() > 0)
+    content.append(block, static_cast<std::size_t>(in.gcount()));
+  if (content.size() > max_text_size) content.resize(max_text_size + 1);
   std::string parse_error;
-  if (!parse(content.str(), &parse_error)) {
+  if (!parse(content, &parse_error)) {
     if (error != nullptr) *error = path + ": " + parse_error;
     return false;
   }

@@ -22,6 +22,7 @@ Registry& registry() {
 }  // namespace
 
 bool register_overlay_type(std::string type, Overlay_factory factory) {
+  if (factory == nullptr) return false;  // make_overlay would call it
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   return r.factories.emplace(std::move(type), factory).second;

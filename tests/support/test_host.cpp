@@ -16,8 +16,8 @@ void Test_pipeline::transform_point(QK_Point& p) const {
 }
 
 void Test_pipeline::invert_point(QK_Point& p) const {
-  p.x_m = static_cast<int>((p.x_m - offset_x_m) / scale_x_m);
-  p.y_m = static_cast<int>((p.y_m - offset_y_m) / scale_y_m);
+  if (scale_x_m != 0.0) p.x_m = static_cast<int>((p.x_m - offset_x_m) / scale_x_m);
+  if (scale_y_m != 0.0) p.y_m = static_cast<int>((p.y_m - offset_y_m) / scale_y_m);
 }
 
 int Test_pipeline::get_pixel_size(double& x, double& y) const {

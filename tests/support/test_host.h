@@ -26,7 +26,8 @@ class Test_application : public Application {
   Message_router router_m;
 };
 
-// device = trunc(image * scale + offset); image = trunc((device - offset) / scale).
+// device = trunc(image * scale + offset); image = trunc((device - offset) / scale)
+// (a zero scale leaves that coordinate of a device point as it is).
 class Test_pipeline : public Image_pipeline {
  public:
   void transform_point(QK_Point& p) const override;
@@ -111,6 +112,9 @@ class Test_view : public Image_view {
 // Everything wired together: view -> application, pipeline and store.
 struct Test_host {
   Test_host();
+  // The parts point at each other: a copy would point into the original.
+  Test_host(const Test_host&) = delete;
+  Test_host& operator=(const Test_host&) = delete;
   Test_application app;
   Test_pipeline pipe;
   Test_record_store store;
