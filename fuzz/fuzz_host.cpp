@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_host.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "host/application.h"
@@ -21,7 +22,33 @@ int Fuzz_pixels::get_bits(Auto_bits_pointer& bits) const {
   return 1;
 }
 
+namespace {
+
+int saturate(double value) {
+  if (!(value > static_cast<double>(INT_MIN))) return INT_MIN;  // NaN too
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+void Fuzz_pipeline::transform_point(QK_Point& p) const {
+  p.x_m = saturate(p.x_m * scale_x_m + offset_x_m);
+  p.y_m = saturate(p.y_m * scale_y_m + offset_y_m);
+}
+
+void Fuzz_pipeline::invert_point(QK_Point& p) const {
+  p.x_m = saturate((p.x_m - offset_x_m) / scale_x_m);
+  p.y_m = saturate((p.y_m - offset_y_m) / scale_y_m);
+}
+
+int saturating_add(int a, int b) { return saturate(static_cast<double>(a) + b); }
+
 Fuzz_host::Fuzz_host() {
+  view.app_m = &app;
+  view.pipe_m = &pipe;
+  view.store_m = &store;
+  pipe.view_m = &view;
   pipe.scale_x_m = 2.0;
   pipe.scale_y_m = 2.0;
   pipe.offset_x_m = 8.0;

@@ -38,8 +38,17 @@ class Fuzz_image : public QK_image {
   Fuzz_pixels pixels_m;
 };
 
-// Installs itself as the process's application while it lives.
-struct Fuzz_host : Test_host {
+// The test pipeline's mapping, saturated to the int range as a real
+// pipeline's must be: stored coordinates can be anything.
+class Fuzz_pipeline : public Test_pipeline {
+ public:
+  void transform_point(QK_Point& p) const override;
+  void invert_point(QK_Point& p) const override;
+};
+
+// The test host's parts with the fuzz pipeline and image; installs its
+// application as the process's while it lives.
+struct Fuzz_host {
   static constexpr int viewport_size = 512;
 
   Fuzz_host();
@@ -47,8 +56,15 @@ struct Fuzz_host : Test_host {
   Fuzz_host(const Fuzz_host&) = delete;
   Fuzz_host& operator=(const Fuzz_host&) = delete;
 
+  Test_application app;
   Fuzz_image image;
+  Fuzz_pipeline pipe;
+  Test_record_store store;
+  Test_view view;
 };
+
+// a + b, saturated to the int range.
+int saturating_add(int a, int b);
 
 // Sends the library's log lines to /dev/null: the targets log on almost
 // every malformed input and the error stream would dominate the run time.

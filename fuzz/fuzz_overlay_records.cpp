@@ -48,7 +48,7 @@ Pipe_overlay restore_and_save(const std::string& type, const Pipe_overlay& input
     QK_Point p(pick_numbers[i], pick_numbers[i + 1]);
     host.pipe.transform_point(p);
     points.push_back(p);
-    points.push_back(QK_Point(p.x_m + 3, p.y_m - 2));
+    points.push_back(QK_Point(saturating_add(p.x_m, 3), saturating_add(p.y_m, -2)));
   }
   for (const QK_Point& p : points) {
     if (overlay->pick(p.x_m, p.y_m) != 0) overlay->draw();
