@@ -1,0 +1,190 @@
+// The reference host's view: a grid of tiles showing a run of images, each
+// image with its pipeline and its overlays (owned, in creation order), the
+// active overlay and the routing of events to it, the record store, the
+// calibration store, display switches and the repaint.
+//
+// Press routing: the active overlay gets the press first; when it does not
+// take it, the overlays of the image under the pointer are offered it
+// newest first through QK_Overlay::pick, and the first that picks it (and
+// takes the press) becomes active. Events reach overlays in pane-relative
+// device pixels. Overlays removed during an event are disposed of only
+// after the outermost view operation has returned.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/image_view.h"
+#include "host/qk_types.h"
+#include "viewer/calibration_store.h"
+#include "viewer/record_store.h"
+
+class Dicom_image;
+class Image_display;
+class Message;
+class Tagparse;
+class Viewer_pipeline;
+
+// A tile of the view: its rectangle in the surface and the image it shows.
+struct View_pane {
+  int x_m = 0;
+  int y_m = 0;
+  int width_m = 0;
+  int height_m = 0;
+  int image_index_m = -1;  // -1: no image in this tile
+  bool contains(int x, int y) const {
+    return x >= x_m && y >= y_m && x < x_m + width_m && y < y_m + height_m;
+  }
+};
+
+class Viewer_view : public Image_view {
+ public:
+  explicit Viewer_view(Application* app);
+  Viewer_view(const Viewer_view&) = delete;
+  Viewer_view& operator=(const Viewer_view&) = delete;
+  ~Viewer_view() override;
+
+  // Images: the view owns them and makes one pipeline for each.
+  int add_image(std::unique_ptr<Dicom_image> image);
+  Viewer_pipeline* get_pipeline(int image_index) const;
+  const Dicom_image* get_image(int image_index) const;
+
+  // Surface and tiles.
+  void set_display(Image_display* display);  // not owned; null: nothing shown
+  Image_display* get_display() const { return display_m; }
+  void set_tile_layout(int rows, int columns);
+  const std::vector<View_pane>& get_panes() const { return panes_m; }
+  void set_active_image(int image_index);
+
+  // Overlays.
+  // A new overlay of a registered type on the image (the active image for
+  // -1), with its pipe and a fresh id, made the active overlay; null for an
+  // unknown type or image.
+  QK_Overlay* create_overlay(std::string_view type, int image_index = -1);
+  // Takes `overlay` over for the image; it becomes the newest.
+  QK_Overlay* add_overlay(std::unique_ptr<QK_Overlay> overlay, int image_index);
+  QK_Overlay* get_active_overlay() const { return active_m; }
+  std::size_t overlay_count(int image_index) const;
+  // Tool configurations: children named by overlay type (not owned).
+  void set_tool_configuration(Tagparse* tools) { tools_m = tools; }
+  Tagparse* get_tool_config(std::string_view type) const;
+
+  // Events in surface coordinates; each answers non-zero when taken.
+  int press(int x, int y, int button);
+  int release(int x, int y, int button);
+  int double_click(int x, int y, int button);
+  int move(int x, int y);
+  int drag(int x, int y, int buttons);
+  int key(QK_KEY key, unsigned char character);
+  int wheel(int x, int y, short delta);
+
+  // Stored records. save_records gives every new overlay an id and a record
+  // and asks every overlay to save itself; incomplete overlays leave no
+  // record. restore_records makes the overlays of the image's records
+  // through the type registry; problems (records without a known type) are
+  // described in `problems` and those records are kept.
+  Record_store& get_record_store() { return records_m; }
+  void save_records();
+  int restore_records(int image_index, std::vector<std::string>* problems = nullptr);
+  // Disposes of every overlay of the image (their records stay).
+  void discard_overlays(int image_index);
+  void dispose_removed_overlays();
+
+  Calibration_store& get_calibration_store() { return calibrations_m; }
+
+  // Repaint: panes, image layer, every overlay's set(), the active one's draw().
+  void update();
+  // Repaints when an update was asked for since the last one.
+  bool process_updates();
+  int get_update_requests() const { return update_requests_m; }
+  int get_dirty_messages() const { return dirty_messages_m; }
+
+  // Switches.
+  void set_showing_annotations(int on) { showing_annotations_m = on; }
+  void set_showing_annotations_by_others(int on) { showing_by_others_m = on; }
+  void set_showing_ps_annotations(int on) { showing_ps_m = on; }
+  void set_hiding_dcm_olys(int on) { hiding_dcm_olys_m = on; }
+  void set_showing_overlay_plugins(int on) { showing_plugins_m = on; }
+  void set_user(std::string user) { user_m = std::move(user); }
+  void set_interaction_mode(int mode) { interaction_mode_m = mode; }
+  void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
+
+  // Image_view.
+  Application* get_application() const override { return app_m; }
+  void deactivate_overlay(QK_Overlay* overlay) override;
+  void set_active_overlay(QK_Overlay* overlay) override;
+  void remove_overlay(QK_Overlay* overlay) override;
+  void schedule_update(int reason) override;
+  void get_overlays(unsigned image_index, std::vector<QK_Overlay*>& overlays) const override;
+  Image_pipeline* get_current_pipe() const override;
+  Image_pipeline* get_displayed_pipe(int index) const override;
+  int get_pipe_index(const Image_pipeline* pipe) const override;
+  int is_pipe_visible(int index) const override;
+  void apply_pipe_modifier(Pipe_modifier* modifier, int image_index) override;
+  void add_sync_operation(Pipe_modifier*& modifier) override;
+  int is_showing_annotations() const override { return showing_annotations_m; }
+  int is_showing_annotations_by_others() const override { return showing_by_others_m; }
+  int is_showing_ps_annotations() const override { return showing_ps_m; }
+  int is_hiding_dcm_olys() const override { return hiding_dcm_olys_m; }
+  int is_showing_overlay_plugins() const override { return showing_plugins_m; }
+  std::string get_user() const override { return user_m; }
+  int get_tile_rows() const override { return rows_m; }
+  int get_tile_columns() const override { return columns_m; }
+  IPipe_overlay* get_pipe_overlay_save_if() override { return &records_m; }
+  int get_modified_interaction_mode() const override { return interaction_mode_m; }
+  int get_mouse_wheel_interaction_mode() const override { return interaction_mode_m; }
+  int get_n_images() const override { return static_cast<int>(images_m.size()); }
+  int get_original_n_images() const override { return get_n_images(); }
+  int get_real_num_images() const override { return get_n_images(); }
+  void set_first_image(int index) override;
+  int get_first_image() const { return first_image_m; }
+  int get_active_image() const { return active_image_m; }
+  int allow_manual_calibration() const override { return allow_calibration_m; }
+
+ private:
+  struct Image_slot;
+  // Counts the view operations in progress; the outermost one disposes of
+  // removed overlays when it ends.
+  class Operation_scope;
+
+  Image_slot* slot(int image_index) const;
+  void layout_panes();
+  const View_pane* pane_of_image(int image_index) const;
+  const View_pane* pane_at(int x, int y) const;
+  int image_of(const QK_Overlay* overlay) const;
+  // Surface coordinates -> the overlay's pane coordinates.
+  QK_Point to_pane(const QK_Overlay* overlay, int x, int y) const;
+  int offer_press(int x, int y, int button, QK_Overlay* skip);
+  void paint_images();
+  static void s_image_dirty(Message* message, void* context);
+
+  Application* app_m;
+  std::vector<std::unique_ptr<Image_slot>> images_m;
+  std::vector<std::unique_ptr<QK_Overlay>> removed_m;
+  std::vector<View_pane> panes_m;
+  Image_display* display_m = nullptr;
+  Tagparse* tools_m = nullptr;
+  QK_Overlay* active_m = nullptr;
+  Record_store records_m;
+  Calibration_store calibrations_m;
+  int rows_m = 1;
+  int columns_m = 1;
+  int first_image_m = 0;
+  int active_image_m = 0;
+  int depth_m = 0;
+  bool update_pending_m = false;
+  int update_requests_m = 0;
+  int dirty_messages_m = 0;
+  int last_x_m = 0;
+  int last_y_m = 0;
+  int showing_annotations_m = 1;
+  int showing_by_others_m = 1;
+  int showing_ps_m = 1;
+  int hiding_dcm_olys_m = 0;
+  int showing_plugins_m = 1;
+  int interaction_mode_m = 1;
+  int allow_calibration_m = 1;
+  std::string user_m;
+};

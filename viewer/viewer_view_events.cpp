@@ -1,0 +1,105 @@
+// Viewer_view: routing pointer and key events to the active overlay, and
+// offering presses that it does not take to the others, newest first.
+#include <algorithm>
+
+#include "viewer/viewer_view_internal.h"
+
+int Viewer_view::press(int x, int y, int button) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (const View_pane* pane = pane_at(x, y); pane != nullptr && pane->image_index_m >= 0)
+    active_image_m = pane->image_index_m;
+  QK_Overlay* tried = active_m;
+  if (tried != nullptr) {
+    const QK_Point p = to_pane(tried, x, y);
+    if (tried->button_press(p.x_m, p.y_m, button, 0, 0, nullptr) != 0) return 1;
+    // A complete overlay that was missed deactivates itself.
+    if (active_m == tried && tried->picked() == 0) active_m = nullptr;
+  }
+  return offer_press(x, y, button, tried);
+}
+
+int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
+  const View_pane* pane = pane_at(x, y);
+  if (pane == nullptr) return 0;
+  Image_slot* s = slot(pane->image_index_m);
+  if (s == nullptr) return 0;
+  const int px = x - pane->x_m;
+  const int py = y - pane->y_m;
+  // A snapshot: picking and pressing may add or remove overlays.
+  std::vector<QK_Overlay*> candidates;
+  for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it) candidates.push_back(it->get());
+  for (QK_Overlay* overlay : candidates) {
+    const bool owned = std::any_of(s->overlays.begin(), s->overlays.end(),
+                                   [&](const auto& o) { return o.get() == overlay; });
+    if (overlay == skip || !owned || overlay->pick(px, py) == 0) continue;
+    set_active_overlay(overlay);
+    if (overlay->button_press(px, py, button, 0, 0, nullptr) != 0) return 1;
+    if (active_m == overlay) {
+      active_m = nullptr;
+      overlay->deactivate();
+    }
+  }
+  return 0;
+}
+
+int Viewer_view::release(int x, int y, int button) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, x, y);
+  return active_m->button_release(p.x_m, p.y_m, button, 0, 0, nullptr);
+}
+
+int Viewer_view::double_click(int x, int y, int button) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, x, y);
+  return active_m->double_click(p.x_m, p.y_m, button, 0, 0, nullptr);
+}
+
+int Viewer_view::move(int x, int y) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, x, y);
+  return active_m->pointer_move(p.x_m, p.y_m, 0, 0, nullptr);
+}
+
+int Viewer_view::drag(int x, int y, int buttons) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, x, y);
+  return active_m->pointer_drag(p.x_m, p.y_m, buttons, 0, 0, nullptr);
+}
+
+int Viewer_view::key(QK_KEY key, unsigned char character) {
+  Operation_scope scope(*this);
+  QK_Overlay* target = active_m;
+  if (target == nullptr) return 0;
+  const QK_Point p = to_pane(target, last_x_m, last_y_m);
+  const int taken = target->key_press(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
+  // The release goes to the overlay that is active now (the press may
+  // have removed or deactivated the first one).
+  if (active_m != nullptr) {
+    const QK_Point q = to_pane(active_m, last_x_m, last_y_m);
+    active_m->key_release(q.x_m, q.y_m, key, character, 0, 0, 0, 0, nullptr);
+  }
+  return taken;
+}
+
+int Viewer_view::wheel(int x, int y, short delta) {
+  Operation_scope scope(*this);
+  last_x_m = x;
+  last_y_m = y;
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, x, y);
+  return active_m->mouse_wheel(p.x_m, p.y_m, 0, delta, 0, 0, nullptr);
+}

@@ -1,0 +1,29 @@
+// Private parts of Viewer_view shared by its source files.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "overlay/overlay.h"
+#include "viewer/dicom_image.h"
+#include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_view.h"
+
+struct Viewer_view::Image_slot {
+  std::unique_ptr<Dicom_image> image;
+  std::unique_ptr<Viewer_pipeline> pipe;
+  std::vector<std::unique_ptr<QK_Overlay>> overlays;  // oldest first
+};
+
+class Viewer_view::Operation_scope {
+ public:
+  explicit Operation_scope(Viewer_view& view) : view_m(view) { ++view_m.depth_m; }
+  Operation_scope(const Operation_scope&) = delete;
+  Operation_scope& operator=(const Operation_scope&) = delete;
+  ~Operation_scope() {
+    if (--view_m.depth_m == 0) view_m.dispose_removed_overlays();
+  }
+
+ private:
+  Viewer_view& view_m;
+};
