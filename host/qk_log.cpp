@@ -36,7 +36,14 @@ std::recursive_mutex& qk_trace_lock() {
 int qk_get_global_log_level() { return global_log_level.load(); }
 
 void qk_open_system_log(const char* ident) {
-  openlog(ident, LOG_PID, LOG_USER);
+  // openlog keeps the pointer, not the text: keep our own copy alive, so a
+  // caller may pass a temporary.
+  static std::mutex ident_lock;
+  static std::string ident_copy;
+  std::lock_guard<std::mutex> guard(ident_lock);
+  if (system_log_open.exchange(false)) closelog();
+  ident_copy = ident != nullptr ? ident : "";
+  openlog(ident_copy.c_str(), LOG_PID, LOG_USER);
   system_log_open = true;
 }
 

@@ -114,7 +114,8 @@ TEST(Qk_log, FormattedMessagesAreBoundedTo4KiB) {
 
 TEST(Qk_log, OpenSystemLogTakesTheMessagesOffTheErrorStream) {
   Log_capture capture;
-  qk_open_system_log("liboverlay_test");
+  // The identity may be a temporary: the log keeps its own copy.
+  qk_open_system_log(std::string("liboverlay_test").c_str());
   EXPECT_TRUE(qk_system_log_is_open());
   qk_log(qk_log_level::warning, "A::b", "to the system log 100%");
   EXPECT_EQ(qk_get_global_log_level(), qk_log_level::warning);
