@@ -1,0 +1,133 @@
+#include "measure/polygon_spans.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double vertical_slope = 1000000.0;
+
+// +1 when the edge goes down (growing y), -1 when it goes up.
+int direction(const Poly_edge& e) { return e.direction_m; }
+
+// An edge of one row whose start row belongs to the previous edge: what is
+// left of it is the crossing at its end.
+void keep_end_only(Poly_edge& e) {
+  e.start_m = e.end_m;
+  set_slope(e);
+  set_intercept(e);
+}
+
+bool is_horizontal(const Poly_edge& e) { return e.start_m.y_m == e.end_m.y_m; }
+
+int first_row(const Poly_edge& e) { return std::min(e.start_m.y_m, e.end_m.y_m); }
+int last_row(const Poly_edge& e) { return std::max(e.start_m.y_m, e.end_m.y_m); }
+
+bool is_vertical(const Poly_edge& e) { return e.start_m.x_m == e.end_m.x_m; }
+
+}  // namespace
+
+void set_slope(Poly_edge& e) {
+  const double dx = static_cast<double>(e.start_m.x_m) - e.end_m.x_m;
+  const double dy = static_cast<double>(e.start_m.y_m) - e.end_m.y_m;
+  e.slope_m = dx == 0.0 ? vertical_slope : dy / dx;
+}
+
+void set_intercept(Poly_edge& e) { e.intercept_m = e.start_m.y_m - e.start_m.x_m * e.slope_m; }
+
+void Polygon_scanner::prepare(const std::vector<QK_Line>& edges) {
+  poly_edges_m.clear();
+  for (const QK_Line& line : edges) {
+    Poly_edge e{line.first_m, line.second_m};
+    if (is_horizontal(e)) continue;
+    e.direction_m = e.end_m.y_m > e.start_m.y_m ? 1 : -1;
+    set_slope(e);
+    if (!poly_edges_m.empty() && direction(poly_edges_m.back()) == direction(e)) {
+      // The shared vertex belongs to the previous edge only.
+      e.start_m.y_m += direction(e);
+      set_slope(e);
+      if (is_horizontal(e)) {
+        // Dropping it and stretching the previous edge to this row, at the
+        // previous edge's x, would lose the step this edge makes in x.
+        keep_end_only(e);
+        poly_edges_m.push_back(e);
+        continue;
+      }
+    }
+    set_intercept(e);
+    poly_edges_m.push_back(e);
+  }
+}
+
+void Polygon_scanner::close_outline() {
+  Poly_edge& first = poly_edges_m.front();
+  const Poly_edge& last = poly_edges_m.back();
+  if (direction(last) != direction(first)) return;
+  first.start_m.y_m += direction(first);
+  set_slope(first);
+  if (is_horizontal(first)) {
+    keep_end_only(first);
+    return;
+  }
+  set_intercept(first);
+}
+
+void Polygon_scanner::get_intersections(int y) {
+  intersections_m.clear();
+  for (const int index : active_m) {
+    const Poly_edge& e = poly_edges_m[static_cast<std::size_t>(index)];
+    if (e.slope_m == 0.0) continue;
+    const int x_lo = std::min(e.start_m.x_m, e.end_m.x_m);
+    const int x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
+    // A vertical edge meets every row at its own column; the line formula
+    // with the conventional slope would drift on very tall edges.
+    const double x = is_vertical(e) ? x_lo : std::round((y - e.intercept_m) / e.slope_m);
+    if (!(x >= x_lo && x <= x_hi)) continue;
+    intersections_m.push_back(static_cast<std::int64_t>(x));
+  }
+  std::sort(intersections_m.begin(), intersections_m.end());
+}
+
+Polygon_scan_result Polygon_scanner::scan(const std::vector<QK_Line>& edges, int width, int height,
+                                          Pixel_span_list& spans) {
+  spans.clear();
+  prepare(edges);
+  if (poly_edges_m.size() < 2) return Polygon_scan_result::not_enough_edges;
+  close_outline();
+
+  int y_min = poly_edges_m.front().start_m.y_m;
+  int y_max = y_min;
+  for (const Poly_edge& e : poly_edges_m) {
+    y_min = std::min(y_min, first_row(e));
+    y_max = std::max(y_max, last_row(e));
+  }
+  const int row_begin = std::max(y_min, 0);
+  const int row_end = std::min(y_max, height - 1);
+
+  by_first_row_m.resize(poly_edges_m.size());
+  for (std::size_t i = 0; i < by_first_row_m.size(); ++i) by_first_row_m[i] = static_cast<int>(i);
+  std::sort(by_first_row_m.begin(), by_first_row_m.end(), [this](int a, int b) {
+    return first_row(poly_edges_m[static_cast<std::size_t>(a)]) <
+           first_row(poly_edges_m[static_cast<std::size_t>(b)]);
+  });
+  active_m.clear();
+  std::size_t next = 0;
+
+  for (int y = row_begin; y <= row_end; ++y) {
+    while (next < by_first_row_m.size() &&
+           first_row(poly_edges_m[static_cast<std::size_t>(by_first_row_m[next])]) <= y) {
+      active_m.push_back(by_first_row_m[next++]);
+    }
+    std::erase_if(active_m, [this, y](int index) {
+      return last_row(poly_edges_m[static_cast<std::size_t>(index)]) < y;
+    });
+    get_intersections(y);
+    if (intersections_m.size() % 2 != 0) {
+      spans.clear();
+      return Polygon_scan_result::odd_intersections;
+    }
+    for (std::size_t i = 0; i + 1 < intersections_m.size(); i += 2)
+      append_span(spans, y, intersections_m[i], intersections_m[i + 1], width);
+  }
+  return Polygon_scan_result::ok;
+}

@@ -1,0 +1,301 @@
+// The pixel-statistics engine against hand-worked values and a two-pass
+// reference over random images, shapes and rescales.
+#include "measure/pixel_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "host/image_data.h"
+#include "measure/disc_spans.h"
+#include "measure/pixel_kernels.h"
+#include "measure/polygon_spans.h"
+
+namespace {
+
+// An image whose pixel buffer has exactly width x height elements, so the
+// address sanitizer catches any read outside it.
+struct Test_image {
+  int width = 0;
+  int height = 0;
+  int type = Pixel_storage::unsigned_16;
+  std::vector<std::uint8_t> u8;
+  std::vector<std::uint16_t> u16;
+  std::vector<std::int16_t> s16;
+
+  Pixel_grid grid() const {
+    const void* bits = type == Pixel_storage::unsigned_8    ? static_cast<const void*>(u8.data())
+                       : type == Pixel_storage::unsigned_16 ? static_cast<const void*>(u16.data())
+                                                            : static_cast<const void*>(s16.data());
+    return {bits, width, height, type};
+  }
+  int raw(int x, int y) const {
+    const auto i =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    if (type == Pixel_storage::unsigned_8) return u8[i];
+    if (type == Pixel_storage::unsigned_16) return u16[i];
+    return s16[i];
+  }
+  void set(int x, int y, int v) {
+    const auto i =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    if (type == Pixel_storage::unsigned_8) u8[i] = static_cast<std::uint8_t>(v);
+    if (type == Pixel_storage::unsigned_16) u16[i] = static_cast<std::uint16_t>(v);
+    if (type == Pixel_storage::signed_16) s16[i] = static_cast<std::int16_t>(v);
+  }
+};
+
+Test_image make_image(int type, int width, int height, int fill = 0) {
+  Test_image image;
+  image.width = width;
+  image.height = height;
+  image.type = type;
+  const auto n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (type == Pixel_storage::unsigned_8) image.u8.assign(n, static_cast<std::uint8_t>(fill));
+  if (type == Pixel_storage::unsigned_16) image.u16.assign(n, static_cast<std::uint16_t>(fill));
+  if (type == Pixel_storage::signed_16) image.s16.assign(n, static_cast<std::int16_t>(fill));
+  return image;
+}
+
+Test_image random_image(int type, int width, int height, std::mt19937& random) {
+  Test_image image = make_image(type, width, height);
+  const int lo = type == Pixel_storage::signed_16 ? -32768 : 0;
+  const int hi = type == Pixel_storage::unsigned_8 ? 255 : lo + 65535;
+  std::uniform_int_distribution<int> value(lo, hi);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.set(x, y, value(random));
+  return image;
+}
+
+struct Reference {
+  Pixel_stats stats;
+  std::map<double, std::uint64_t> counts;
+};
+
+// Two passes in double: mean first, then the squared deviations.
+Reference two_pass(const Test_image& image, const Pixel_span_list& spans, Rescale rescale) {
+  Reference ref;
+  double total = 0.0;
+  std::int64_t n = 0;
+  for (const Pixel_span& s : spans)
+    for (int x = s.x_begin; x <= s.x_end; ++x) {
+      const double v = rescale.apply(image.raw(x, s.y));
+      total += v;
+      ++n;
+      ++ref.counts[v];
+      if (n == 1 || v < ref.stats.minimum) ref.stats.minimum = v;
+      if (n == 1 || v > ref.stats.maximum) ref.stats.maximum = v;
+    }
+  ref.stats.count = n;
+  ref.stats.total = total;
+  if (n == 0) return ref;
+  ref.stats.mean = total / static_cast<double>(n);
+  double squares = 0.0;
+  for (const Pixel_span& s : spans)
+    for (int x = s.x_begin; x <= s.x_end; ++x) {
+      const double d = rescale.apply(image.raw(x, s.y)) - ref.stats.mean;
+      squares += d * d;
+    }
+  if (n > 1) ref.stats.deviation = std::sqrt(squares / static_cast<double>(n - 1));
+  return ref;
+}
+
+void expect_close(double actual, double expected, const char* what) {
+  const double scale = std::max({std::fabs(expected), std::fabs(actual), 1.0});
+  EXPECT_LE(std::fabs(actual - expected) / scale, 1e-9)
+      << what << ": " << actual << " vs " << expected;
+}
+
+void expect_equal_stats(const Pixel_stats& actual, const Pixel_stats& expected) {
+  EXPECT_EQ(actual.count, expected.count);
+  expect_close(actual.total, expected.total, "total");
+  expect_close(actual.mean, expected.mean, "mean");
+  expect_close(actual.deviation, expected.deviation, "deviation");
+  expect_close(actual.minimum, expected.minimum, "minimum");
+  expect_close(actual.maximum, expected.maximum, "maximum");
+}
+
+std::map<double, std::uint64_t> counts_of(const Value_counts& counts) {
+  std::map<double, std::uint64_t> map;
+  counts.for_each([&](double v, std::uint64_t c) { map[v] += c; });
+  return map;
+}
+
+Pixel_span_list row(int y, int x0, int x1) { return {{y, x0, x1}}; }
+
+TEST(Pixel_stats, TwoPixelsGiveMeanAndSampleDeviation) {
+  Test_image image = make_image(Pixel_storage::unsigned_16, 4, 1);
+  image.set(1, 0, 10);
+  image.set(2, 0, 20);
+  Pixel_stats_engine engine;
+  const Pixel_stats stats = engine.compute(image.grid(), row(0, 1, 2), {});
+  EXPECT_EQ(stats.count, 2);
+  EXPECT_DOUBLE_EQ(stats.mean, 15.0);
+  EXPECT_NEAR(stats.deviation, 7.0710678118654755, 1e-12);
+  EXPECT_DOUBLE_EQ(stats.total, 30.0);
+  EXPECT_DOUBLE_EQ(stats.minimum, 10.0);
+  EXPECT_DOUBLE_EQ(stats.maximum, 20.0);
+}
+
+TEST(Pixel_stats, OnePixelHasNoDeviationAndNoPixelsGiveZeros) {
+  Test_image image = make_image(Pixel_storage::unsigned_8, 3, 3, 42);
+  Pixel_stats_engine engine;
+  const Pixel_stats one = engine.compute(image.grid(), row(1, 1, 1), {});
+  EXPECT_EQ(one.count, 1);
+  EXPECT_DOUBLE_EQ(one.mean, 42.0);
+  EXPECT_DOUBLE_EQ(one.deviation, 0.0);
+  Value_counts counts;
+  const Pixel_stats none = engine.compute(image.grid(), {}, {}, &counts);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_DOUBLE_EQ(none.mean, 0.0);
+  EXPECT_DOUBLE_EQ(none.minimum, 0.0);
+  EXPECT_DOUBLE_EQ(none.maximum, 0.0);
+  EXPECT_TRUE(counts.empty());
+}
+
+TEST(Pixel_stats, RescaleAppliesToEveryResult) {
+  // Slope 2, intercept -1024: a raw 1000 counts as 976.
+  Test_image image = make_image(Pixel_storage::unsigned_16, 2, 1, 1000);
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  const Pixel_stats stats = engine.compute(image.grid(), row(0, 0, 1), {2.0, -1024.0}, &counts);
+  EXPECT_DOUBLE_EQ(stats.mean, 976.0);
+  EXPECT_DOUBLE_EQ(stats.total, 1952.0);
+  EXPECT_DOUBLE_EQ(stats.minimum, 976.0);
+  EXPECT_EQ(counts_of(counts), (std::map<double, std::uint64_t>{{976.0, 2}}));
+  // A negative slope swaps minimum and maximum.
+  image.set(1, 0, 1010);
+  const Pixel_stats flipped = engine.compute(image.grid(), row(0, 0, 1), {-1.0, 0.0});
+  EXPECT_DOUBLE_EQ(flipped.minimum, -1010.0);
+  EXPECT_DOUBLE_EQ(flipped.maximum, -1000.0);
+  EXPECT_DOUBLE_EQ(flipped.deviation, std::sqrt(50.0));
+}
+
+TEST(Pixel_stats, SpansOutsideTheGridAreClipped) {
+  Test_image image = make_image(Pixel_storage::signed_16, 5, 4, -7);
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  const Pixel_span_list spans{{-1, 0, 4}, {0, -100, 100}, {3, 4, 9}, {4, 0, 4}, {2, 6, 9}};
+  for (Value_counts* c : {static_cast<Value_counts*>(nullptr), &counts}) {
+    const Pixel_stats stats = engine.compute(image.grid(), spans, {}, c);
+    EXPECT_EQ(stats.count, 6);  // row 0 whole, pixel (4, 3)
+    EXPECT_DOUBLE_EQ(stats.mean, -7.0);
+  }
+}
+
+TEST(Pixel_stats, UnknownStorageOrMissingPixelsCountNothing) {
+  Test_image image = make_image(Pixel_storage::unsigned_16, 2, 2, 5);
+  Pixel_grid grid = image.grid();
+  grid.data_type = 2;
+  Pixel_stats_engine engine;
+  EXPECT_EQ(engine.compute(grid, row(0, 0, 1), {}).count, 0);
+  grid = image.grid();
+  grid.bits = nullptr;
+  EXPECT_EQ(engine.compute(grid, row(0, 0, 1), {}).count, 0);
+}
+
+// Long runs cross the flush intervals of the vector sums; extreme values
+// probe the 16-bit multiply-add limits.
+struct Extreme_case {
+  const char* name;
+  int type;
+  int value;
+};
+
+class Extreme_runs : public testing::TestWithParam<Extreme_case> {};
+
+TEST_P(Extreme_runs, LongRunsOfOneValueAreExact) {
+  const Extreme_case& c = GetParam();
+  const int width = 600000;
+  Test_image image = make_image(c.type, width, 1, c.value);
+  image.set(width - 1, 0, c.type == Pixel_storage::signed_16 ? 0 : 1);
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  for (Value_counts* cv : {static_cast<Value_counts*>(nullptr), &counts}) {
+    const Pixel_stats stats = engine.compute(image.grid(), row(0, 0, width - 2), {}, cv);
+    EXPECT_EQ(stats.count, width - 1);
+    EXPECT_DOUBLE_EQ(stats.total, static_cast<double>(c.value) * (width - 1));
+    EXPECT_DOUBLE_EQ(stats.mean, c.value);
+    EXPECT_DOUBLE_EQ(stats.deviation, 0.0);
+    EXPECT_DOUBLE_EQ(stats.minimum, c.value);
+  }
+  EXPECT_EQ(counts.count_of(c.value), static_cast<std::uint64_t>(width - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Extreme_runs,
+                         testing::Values(Extreme_case{"u8_max", Pixel_storage::unsigned_8, 255},
+                                         Extreme_case{"u16_zero", Pixel_storage::unsigned_16, 0},
+                                         Extreme_case{"u16_max", Pixel_storage::unsigned_16, 65535},
+                                         Extreme_case{"s16_min", Pixel_storage::signed_16, -32768},
+                                         Extreme_case{"s16_max", Pixel_storage::signed_16, 32767}),
+                         [](const testing::TestParamInfo<Extreme_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Pixel_stats, EveryInstructionSetGivesTheSameSums) {
+  std::mt19937 random(3);
+  for (int type :
+       {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
+    const Test_image image = random_image(type, 1000, 1, random);
+    for (int n : {1, 7, 8, 15, 16, 17, 33, 999}) {
+      pixel_kernels::Sums a;
+      pixel_kernels::Sums b;
+      pixel_kernels::sse2_kernels().sums(image.grid().bits, n, type, a);
+      pixel_kernels::avx2_kernels().sums(image.grid().bits, n, type, b);
+      EXPECT_EQ(a.count, b.count);
+      EXPECT_EQ(a.sum, b.sum);
+      EXPECT_TRUE(a.sum2 == b.sum2);
+      EXPECT_EQ(a.minimum, b.minimum);
+      EXPECT_EQ(a.maximum, b.maximum);
+      int lo = 0;
+      int hi = 0;
+      pixel_kernels::sse2_kernels().range(image.grid().bits, n, type, lo, hi);
+      EXPECT_EQ(lo, a.minimum);
+      EXPECT_EQ(hi, a.maximum);
+    }
+  }
+}
+
+TEST(Pixel_stats, EqualsTheTwoPassReferenceOnRandomShapes) {
+  std::mt19937 random(5);
+  Pixel_stats_engine engine;  // one engine and one table for every call
+  Value_counts counts;
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  const Rescale rescales[] = {{1.0, 0.0}, {2.0, -1024.0}, {0.5, 10.25}, {-1.5, 3.0}};
+  for (int type :
+       {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
+    const Test_image image = random_image(type, 97, 61, random);
+    for (int round = 0; round < 40; ++round) {
+      if (round % 2 == 0) {
+        std::vector<QK_Line> edges;
+        const int n = 3 + static_cast<int>(random() % 12);
+        std::vector<QK_Point> points;
+        for (int i = 0; i < n; ++i)
+          points.emplace_back(static_cast<int>(random() % 130) - 15,
+                              static_cast<int>(random() % 90) - 15);
+        for (int i = 0; i < n; ++i) edges.emplace_back(points[i], points[(i + 1) % n]);
+        if (scanner.scan(edges, image.width, image.height, spans) != Polygon_scan_result::ok)
+          continue;
+      } else {
+        const QK_Point centre(static_cast<int>(random() % 120) - 10,
+                              static_cast<int>(random() % 80) - 10);
+        const QK_Point rim(centre.x_m + static_cast<int>(random() % 40), centre.y_m);
+        disc_spans(disc_through(centre, rim), image.width, image.height, spans);
+      }
+      const Rescale rescale = rescales[round % 4];
+      const Reference ref = two_pass(image, spans, rescale);
+      expect_equal_stats(engine.compute(image.grid(), spans, rescale), ref.stats);
+      expect_equal_stats(engine.compute(image.grid(), spans, rescale, &counts), ref.stats);
+      EXPECT_EQ(counts_of(counts), ref.counts);
+    }
+  }
+}
+
+}  // namespace
