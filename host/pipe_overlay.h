@@ -41,6 +41,10 @@ class Pipe_overlay : public State_dictionary {
 
   // Keys that do not make two records differ (for example a time stamp).
   void add_non_significant_tag(std::string_view key);
+  // Takes over the other record's non-significant keys as well.
+  void add_non_significant_tags_of(const Pipe_overlay& other) {
+    non_significant_m.insert(other.non_significant_m.begin(), other.non_significant_m.end());
+  }
   bool is_significant(std::string_view key) const;
 
   // Differ when a significant key is missing on one side or holds another

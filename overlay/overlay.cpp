@@ -87,6 +87,8 @@ void QK_Overlay::save_state() const {
   QK_REQUIRE_OR_RETURN(stored->get_id() == static_cast<unsigned>(id_m), "id_m");
   user_m = im_view_m->get_user();
   if (!user_m.empty()) record.put_value("user", user_m);
+  // Keep the host's marks of keys that do not count as changes.
+  record.add_non_significant_tags_of(*stored);
   *stored = record;
   store->record_changed(index, id_m);
 }

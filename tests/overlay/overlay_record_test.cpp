@@ -107,6 +107,17 @@ TEST_F(Overlay_save, SavingTwiceNotifiesOnce) {
   EXPECT_STREQ(stored().get_value("x"), "4");
 }
 
+TEST_F(Overlay_save, KeepsTheHostsNonSignificantMarksWhenItOverwrites) {
+  // The host stamps a key that must not count as a change.
+  Pipe_overlay& record = add_stored();
+  record.add_non_significant_tag("stamp");
+  overlay_m.save();
+  ASSERT_EQ(host_m.store.changes_m.size(), 1u);
+  stored().put_value("stamp", "2026-12-22");
+  overlay_m.save();
+  EXPECT_EQ(host_m.store.changes_m.size(), 1u);
+}
+
 TEST_F(Overlay_save, TheUserIsReplacedOnlyWhenTheRecordChanges) {
   // The record as alice left it.
   Pipe_overlay& record = add_stored();
