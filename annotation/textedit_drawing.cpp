@@ -4,6 +4,7 @@
 #include "host/application.h"
 #include "host/image_display.h"
 #include "host/tagparse.h"
+#include "overlay/drawing_sink.h"
 
 namespace {
 
@@ -17,13 +18,10 @@ int textedit_anchor_style() {
 }
 
 void Textedit_overlay::draw_lines(Image_display* surface, const QK_Point& offset, bool retained) {
+  const Drawing_sink sink(*surface, retained ? Draw_mode::retained : Draw_mode::immediate);
   for (const auto& line : strings_m) {
     line->position_m += offset;
-    if (retained) {
-      surface->add_string(*line, 0);
-    } else {
-      surface->draw_string(*line, 0);
-    }
+    sink.text(*line, 0);
     line->position_m -= offset;
   }
 }

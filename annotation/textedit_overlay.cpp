@@ -29,7 +29,8 @@ int saturate(long long value) {
 
 }  // namespace
 
-Textedit_overlay::Textedit_overlay(Image_view* view, Tagparse* config) : QK_Overlay(view, config) {
+Textedit_overlay::Textedit_overlay(Image_view* view, Tagparse* config)
+    : Interactive_overlay(view, config) {
   strings_m.reserve(initial_capacity);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/qk_types.h"
-#include "overlay/overlay.h"
+#include "overlay/interactive_overlay.h"
 
 // Key codes the editor handles (all within 1024..1099).
 namespace textedit_key {
@@ -32,7 +32,7 @@ inline constexpr unsigned char line_feed = 10;
 inline constexpr unsigned char carriage_return = 13;
 }  // namespace textedit_key
 
-class Textedit_overlay : public QK_Overlay {
+class Textedit_overlay : public Interactive_overlay {
  public:
   using Lines = std::vector<std::unique_ptr<QK_String>>;
   // The line list grows from this capacity.
