@@ -1,0 +1,295 @@
+#include "viewer/cairo_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "viewer/atomic_file.h"
+#include "viewer/text_encoding.h"
+
+namespace {
+
+constexpr int max_surface_side = 16384;
+constexpr int max_line_width = 64;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+QK_Rectangle normalised(const QK_Rectangle& r) {
+  return {std::min(r.ul_m.x_m, r.lr_m.x_m), std::min(r.ul_m.y_m, r.lr_m.y_m),
+          std::max(r.ul_m.x_m, r.lr_m.x_m), std::max(r.ul_m.y_m, r.lr_m.y_m)};
+}
+
+// Odd widths are centred on pixel centres, even ones on pixel borders, so
+// that every covered pixel is covered whole.
+double pixel_offset(int width) { return width % 2 != 0 ? 0.5 : 0.0; }
+
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+// Radii come from stored records too: any int is taken without overflow.
+double radius(int r) { return std::min(std::fabs(static_cast<double>(r)), 1.0e6); }
+
+}  // namespace
+
+Cairo_display::Cairo_display(int width, int height)
+    : width_m(std::clamp(width, 1, max_surface_side)),
+      height_m(std::clamp(height, 1, max_surface_side)),
+      surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
+
+Cairo_display::~Cairo_display() {
+  clear_panes();
+  cairo_surface_destroy(surface_m);
+}
+
+void Cairo_display::clear_panes() {
+  for (const Pane_picture& pane : panes_m) cairo_surface_destroy(pane.picture);
+  panes_m.clear();
+}
+
+void Cairo_display::refresh() { immediate_m.clear(); }
+
+void Cairo_display::get_size(int& width, int& height) {
+  width = width_m;
+  height = height_m;
+}
+
+void Cairo_display::begin_frame() {
+  retained_m.clear();
+  immediate_m.clear();
+  clear_panes();
+}
+
+void Cairo_display::put_pane_image(int x, int y, int width, int height,
+                                   std::vector<std::uint8_t> grey) {
+  if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
+      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return;
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_flush(picture);
+  unsigned char* data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  for (int row = 0; row < height; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
+    for (int column = 0; column < width; ++column) {
+      const std::uint32_t g = in[column];
+      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+    }
+  }
+  cairo_surface_mark_dirty(picture);
+  panes_m.push_back({x, y, picture});
+}
+
+void Cairo_display::add(bool retained, Shape shape) {
+  (retained ? retained_m : immediate_m).push_back({pen_m, std::move(shape)});
+}
+
+void Cairo_display::draw_line(const QK_Line& line) { add(false, Line_item{line}); }
+void Cairo_display::add_line(const QK_Line& line) { add(true, Line_item{line}); }
+void Cairo_display::draw_rectangle(const QK_Rectangle& rect, int filled) {
+  add(false, Rectangle_item{rect, filled});
+}
+void Cairo_display::add_rectangle(const QK_Rectangle& rect, int filled) {
+  add(true, Rectangle_item{rect, filled});
+}
+void Cairo_display::draw_ellipse(const QK_Ellipse& ellipse, int filled) {
+  add(false, Ellipse_item{ellipse, filled});
+}
+void Cairo_display::add_ellipse(const QK_Ellipse& ellipse, int filled) {
+  add(true, Ellipse_item{ellipse, filled});
+}
+void Cairo_display::draw_string(const QK_String& text, int mode, int /*option*/) {
+  add(false, String_item{text, mode});
+}
+void Cairo_display::add_string(const QK_String& text, int mode, int /*option*/) {
+  add(true, String_item{text, mode});
+}
+void Cairo_display::add_arc(const QK_Arc& arc, int mode) { add(true, Arc_item{arc, mode}); }
+void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest) {
+  add(true, Bitmap_item{file, dest});
+}
+
+int Cairo_display::get_bitmap_size(const std::string& file, int& width, int& height) {
+  cairo_surface_t* picture = bitmaps_m.get(file);
+  width = picture != nullptr ? cairo_image_surface_get_width(picture) : 0;
+  height = picture != nullptr ? cairo_image_surface_get_height(picture) : 0;
+  return picture != nullptr ? 1 : 0;
+}
+
+void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& descent,
+                                      int& width) {
+  const Text_extent extent = fonts_m.measure(text.font_m, windows1252_to_utf8(text.text_m));
+  ascent = extent.ascent;
+  descent = extent.descent;
+  width = extent.width;
+}
+
+void Cairo_display::set_color(const std::string& color) {
+  unsigned argb = 0;
+  // "#rrggbb"; anything else leaves the colour as it was.
+  if (color.size() != 7 || !Xpm_cache::parse_color_s(color, argb)) return;
+  pen_m.red = ((argb >> 16) & 0xff) / 255.0;
+  pen_m.green = ((argb >> 8) & 0xff) / 255.0;
+  pen_m.blue = (argb & 0xff) / 255.0;
+}
+
+void Cairo_display::set_line_width(int width) {
+  pen_m.width = std::clamp(width, 1, max_line_width);
+}
+void Cairo_display::set_line_style(int style) { pen_m.style = style; }
+void Cairo_display::set_clip_rect(const QK_Rectangle& rect) { pen_m.clip = normalised(rect); }
+void Cairo_display::reset_clip() { pen_m.clip.reset(); }
+
+void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
+  cairo_set_line_width(cr, pen.width);
+  static constexpr double dashed[] = {4.0, 4.0};
+  static constexpr double dotted[] = {2.0, 2.0};
+  if (pen.style == 1 || pen.style == 2) {
+    cairo_set_dash(cr, pen.style == 1 ? dashed : dotted, 2, 0.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  }
+}
+
+void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape) {
+  const double o = pixel_offset(pen.width);
+  std::visit(
+      Overloaded{
+          [&](const Line_item& item) {
+            stroke_style(cr, pen);
+            cairo_move_to(cr, item.line.first_m.x_m + o, item.line.first_m.y_m + o);
+            cairo_line_to(cr, item.line.second_m.x_m + o, item.line.second_m.y_m + o);
+            cairo_stroke(cr);
+          },
+          [&](const Rectangle_item& item) {
+            const QK_Rectangle r = normalised(item.rect);
+            if (item.filled != 0) {
+              cairo_rectangle(cr, r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m - r.ul_m.x_m + 1,
+                              r.lr_m.y_m - r.ul_m.y_m + 1);
+              cairo_fill(cr);
+              return;
+            }
+            stroke_style(cr, pen);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_rectangle(cr, r.ul_m.x_m + o, r.ul_m.y_m + o, r.lr_m.x_m - r.ul_m.x_m,
+                            r.lr_m.y_m - r.ul_m.y_m);
+            cairo_stroke(cr);
+          },
+          [&](const Ellipse_item& item) {
+            const QK_Ellipse& e = item.ellipse;
+            const double rx = radius(e.x_radius_m);
+            const double ry = radius(e.y_radius_m);
+            cairo_save(cr);
+            cairo_translate(cr, e.center_m.x_m + 0.5, e.center_m.y_m + 0.5);
+            cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
+            cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * std::numbers::pi);
+            cairo_restore(cr);
+            if (item.filled != 0) {
+              cairo_fill(cr);
+            } else {
+              stroke_style(cr, pen);
+              cairo_stroke(cr);
+            }
+          },
+          [&](const Arc_item& item) {
+            // Angles run counter-clockwise on the screen, from the +x axis.
+            const QK_Arc& a = item.arc;
+            const double cx = a.center_m.x_m + 0.5;
+            const double cy = a.center_m.y_m + 0.5;
+            const double r = radius(a.radius_m);
+            const bool full = std::fabs(a.end_angle_m - a.start_angle_m) >= 360.0;
+            if (item.mode != 0 && !full) cairo_move_to(cr, cx, cy);
+            if (full) {
+              cairo_new_sub_path(cr);
+              cairo_arc(cr, cx, cy, r, 0.0, 2.0 * std::numbers::pi);
+            } else {
+              cairo_arc_negative(cr, cx, cy, r, -radians(a.start_angle_m), -radians(a.end_angle_m));
+            }
+            if (item.mode != 0) {
+              cairo_close_path(cr);
+              cairo_fill(cr);
+            } else {
+              stroke_style(cr, pen);
+              cairo_stroke(cr);
+            }
+          },
+          [&](const String_item& item) {
+            const std::string utf8 = windows1252_to_utf8(item.text.text_m);
+            const Text_extent extent = fonts_m.measure(item.text.font_m, utf8);
+            int x = item.text.position_m.x_m;
+            if (item.mode == 1) x -= extent.width / 2;
+            if (item.mode == 2) x -= extent.width;
+            fonts_m.select(cr, item.text.font_m);
+            cairo_move_to(cr, x, item.text.position_m.y_m);
+            cairo_show_text(cr, utf8.c_str());
+          },
+          [&](const Bitmap_item& item) {
+            cairo_surface_t* picture = bitmaps_m.get(item.file);
+            if (picture == nullptr) return;
+            const QK_Rectangle r = normalised(item.dest);
+            const int pw = cairo_image_surface_get_width(picture);
+            const int ph = cairo_image_surface_get_height(picture);
+            const int w = r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw;
+            const int h = r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph;
+            cairo_save(cr);
+            cairo_translate(cr, r.ul_m.x_m, r.ul_m.y_m);
+            cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+            cairo_set_source_surface(cr, picture, 0.0, 0.0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+          },
+      },
+      shape);
+}
+
+void Cairo_display::paint(cairo_t* cr, const Item& item) {
+  cairo_save(cr);
+  if (item.pen.clip) {
+    const QK_Rectangle& c = *item.pen.clip;
+    cairo_rectangle(cr, c.ul_m.x_m, c.ul_m.y_m, c.lr_m.x_m - c.ul_m.x_m + 1,
+                    c.lr_m.y_m - c.ul_m.y_m + 1);
+    cairo_clip(cr);
+    cairo_translate(cr, c.ul_m.x_m, c.ul_m.y_m);
+  }
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgb(cr, item.pen.red, item.pen.green, item.pen.blue);
+  paint_shape(cr, item.pen, item.shape);
+  cairo_restore(cr);
+}
+
+cairo_surface_t* Cairo_display::render() {
+  cairo_t* cr = cairo_create(surface_m);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  cairo_paint(cr);
+  for (const Pane_picture& pane : panes_m) {
+    cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
+    cairo_paint(cr);
+  }
+  for (const Item& item : retained_m) paint(cr, item);
+  for (const Item& item : immediate_m) paint(cr, item);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_m);
+  return surface_m;
+}
+
+bool Cairo_display::write_png(const std::string& path, std::string& error) {
+  cairo_surface_t* surface = render();
+  return replace_file_atomically(
+      path,
+      [&](const std::string& temporary, std::string& why) {
+        const cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
+        if (status != CAIRO_STATUS_SUCCESS) {
+          why = path + ": cannot write the PNG (" + cairo_status_to_string(status) + ")";
+          return false;
+        }
+        return true;
+      },
+      error);
+}
