@@ -50,7 +50,11 @@ int Annotation_overlay::need_all_keys() { return frame_hit_m == 0 ? 1 : 0; }
 
 int Annotation_overlay::is_completely_created() const { return created_m; }
 
-int Annotation_overlay::pick(int x, int y) { return QK_Overlay::pick(x, y); }
+// The common pick rule of every overlay, not the editor's accept-all: a
+// placed annotation is picked only by a press on it.
+int Annotation_overlay::pick(int x, int y) {
+  return QK_Overlay::pick(x, y);  // NOLINT(bugprone-parent-virtual-call)
+}
 
 void Annotation_overlay::anchor_first_line() {
   const QK_Point anchor = to_device(origin_m);

@@ -1,4 +1,5 @@
 // The editing keys of Textedit_overlay: caret moves and text changes.
+#include <algorithm>
 #include <array>
 
 #include "annotation/textedit_overlay.h"
@@ -8,9 +9,7 @@ bool textedit_key::is_character_key(QK_KEY key) {
   static constexpr std::array<QK_KEY, 17> keys = {1024, 1075, 1076, 1077, 1078, 1080,
                                                   1082, 1084, 1085, 1087, 1088, 1090,
                                                   1092, 1094, 1096, 1097, 1099};
-  for (const QK_KEY k : keys)
-    if (k == key) return true;
-  return false;
+  return std::ranges::find(keys, key) != keys.end();
 }
 
 // Every key is taken (1), handled or not, except Enter in single-line mode,

@@ -5,6 +5,7 @@
 
 #include "annotation/textedit_overlay.h"
 #include "tests/annotation/text_test_host.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -264,9 +265,12 @@ TEST_F(Textedit_test, PointToCaretWithoutSurfaceLogs) {
   editor.create(text_item("ab"), 0, 0, 0);
   int row = 5;
   int col = 5;
+  Log_capture log;
   editor.xy_to_pos(10, 100, row, col);
   EXPECT_EQ(row, 0);
   EXPECT_EQ(col, 5);
+  EXPECT_EQ(log.texts(), std::vector<std::string>{
+                             "Textedit_overlay::xy_to_pos - ERROR - Output object not specified."});
 }
 
 TEST_F(Textedit_test, CaretToPointAndArea) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/image_display.h"
+#include "host/qk_log.h"
 #include "host/tagparse.h"
 
 namespace {
@@ -131,6 +136,19 @@ TEST_F(Fontsize_test, ReadsConfigurationOnceUntilCleared) {
   EXPECT_EQ(get_fontsize("large", viewport_512, 0), 13);  // defaults again
   set_fontsize(&second);
   EXPECT_EQ(get_fontsize("large", viewport_512, 0), 9);
+}
+
+// The limits are written under the host's trace lock: while another thread
+// holds it, set_fontsize waits. (The check can only miss a fault on a very
+// slow machine, never report a false one.)
+TEST_F(Fontsize_test, WritesUnderTheTraceLock) {
+  Config_provider provider(std::map<std::string, std::string>{{"Max_fontsize", "8"}});
+  std::unique_lock<std::recursive_mutex> held(qk_trace_lock());
+  std::future<void> done = std::async(std::launch::async, [&] { set_fontsize(&provider); });
+  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  held.unlock();
+  done.wait();
+  EXPECT_EQ(get_fontsize("large", viewport_512, 0), 8);
 }
 
 TEST_F(Fontsize_test, ProviderWithoutSectionGivesDefaults) {
