@@ -46,6 +46,15 @@ OFCondition put_ultrasound_region(DcmDataset* ds, const Ultrasound_region_spec& 
   return item->putAndInsertUint32(DCM_RegionLocationMaxY1, static_cast<Uint32>(region.max_y_m));
 }
 
+OFCondition put_view_code(DcmDataset* ds, const Code_sequence_item& code) {
+  DcmItem* item = nullptr;
+  OFCondition status = ds->findOrCreateSequenceItem(DCM_ViewCodeSequence, item, 0);
+  if (status.bad()) return status;
+  item->putAndInsertString(DCM_CodeValue, code.code_value_m.c_str());
+  item->putAndInsertString(DCM_CodingSchemeDesignator, code.coding_scheme_designator_m.c_str());
+  return item->putAndInsertString(DCM_CodeMeaning, code.code_meaning_m.c_str());
+}
+
 OFCondition put_pixels(DcmDataset* ds, const Dicom_file_spec& spec) {
   const Pixel_buffer& pixels = spec.pixels;
   const bool eight_bit = pixels.get_data_type() == Pixel_storage::unsigned_8;
@@ -95,6 +104,7 @@ bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std:
   }
   if (status.good() && spec.ultrasound_region_m)
     status = put_ultrasound_region(ds, *spec.ultrasound_region_m);
+  if (status.good() && spec.view_code_m) status = put_view_code(ds, *spec.view_code_m);
   if (status.bad()) {
     error = path + ": cannot build the data set (" + status.text() + ")";
     return false;

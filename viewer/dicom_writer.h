@@ -36,6 +36,7 @@ struct Dicom_file_spec {
   std::string photometric_m = "MONOCHROME2";
   std::vector<Dicom_attribute> attributes_m;
   std::optional<Ultrasound_region_spec> ultrasound_region_m;
+  std::optional<Code_sequence_item> view_code_m;  // View Code Sequence (0054,0220)
   Dicom_transfer transfer_m = Dicom_transfer::explicit_little;
 };
 

@@ -83,3 +83,11 @@ Text_extent Font_cache::measure(const QK_Font& font, const std::string& utf8) {
   extent.width = static_cast<int>(std::lround(text_extents.x_advance));
   return extent;
 }
+
+// fontconfig's configuration parser loses a few bytes once per process
+// (inside FcInitLoadConfigAndFonts); that is not ours to free, so the leak
+// checker of sanitized builds is told to ignore allocations made there.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
