@@ -11,6 +11,12 @@ bool Interactive_overlay::require_pipe(std::string_view where, std::string_view 
   return false;
 }
 
+bool Interactive_overlay::require_view(std::string_view where, std::string_view message) const {
+  if (im_view_m != nullptr) return true;
+  qk_log(qk_log_level::error, where, message);
+  return false;
+}
+
 QK_Point Interactive_overlay::to_image(int x, int y) const {
   QK_Point p(x, y);
   if (pipe_m != nullptr) pipe_m->invert_point(p);
@@ -31,6 +37,17 @@ void Interactive_overlay::redraw() {
   if (output_m == nullptr) return;
   output_m->refresh();
   draw();
+}
+
+bool Interactive_overlay::ready_to_draw() {
+  if (visible_m != 0 && output_m != nullptr) return true;
+  if (picked_m != 0) deactivate();
+  return false;
+}
+
+void Interactive_overlay::apply_layout_rules() {
+  if (im_view_m != nullptr) apply_visibility_rule();
+  if (output_m == nullptr && picked_m != 0) deactivate();
 }
 
 int Interactive_overlay::remove_self() {

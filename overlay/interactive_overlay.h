@@ -39,6 +39,9 @@ class Interactive_overlay : public QK_Overlay {
 
   // True when there is a pipeline; otherwise logs ERROR `message` from `where`.
   bool require_pipe(std::string_view where, std::string_view message = pipe_not_specified) const;
+  // The same for the view, for classes that log a missing view instead of
+  // asserting it.
+  bool require_view(std::string_view where, std::string_view message) const;
 
   // Device pixels -> image pixels and back with the pipeline (unchanged
   // without one; callers check the pipeline first).
@@ -48,6 +51,17 @@ class Interactive_overlay : public QK_Overlay {
 
   // refresh() and draw() when there is a surface: the picture after a change.
   void redraw();
+  // Whether draw() may draw: visible and laid out on a surface. Otherwise a
+  // picked overlay is deactivated, since nobody can see what it would edit.
+  bool ready_to_draw();
+  // The usual rules of a layout once it is stored: the visibility rule when
+  // there is a view, and a picked overlay given no surface is deactivated.
+  void apply_layout_rules();
+  // Whether a layout draws the retained picture: visible, not picked (the
+  // active overlay is drawn by draw()) and with a surface.
+  bool shows_retained_picture() const {
+    return visible_m != 0 && picked_m == 0 && output_m != nullptr;
+  }
 
   // The end of a completed user change: dirty(), the drag ends, redraw.
   template <class Drag_state>

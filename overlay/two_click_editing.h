@@ -74,7 +74,14 @@ class Two_click_editing : public Interactive_overlay {
       d.drag_state_m = Derived::completion_drag_s;
       return 1;
     }
-    if (d.grab(x, y) == 0) {
+    return grab_step(x, y);
+  }
+
+  // A press of button 1 on the complete shape (rule 3): its hit test
+  // through grab(); a miss deactivates the overlay and is not handled. Also
+  // for shapes complete at their first click, which have no press_step.
+  int grab_step(int x, int y) {
+    if (self().grab(x, y) == 0) {
       deactivate();
       return 0;
     }
@@ -108,11 +115,25 @@ class Two_click_editing : public Interactive_overlay {
     return 1;
   }
 
+  // The same for a class that checks its pipeline (logging from `where`)
+  // as soon as the buttons and the selection make a drag.
+  int drag_step_with_pipe(std::string_view where, int x, int y, int buttons, int modifiers,
+                          unsigned int state) {
+    if ((buttons & 1) == 0 || picked_m == 0) return 0;
+    if (!require_pipe(where)) return 0;
+    return drag_step(x, y, buttons, modifiers, state);
+  }
+
   // Pointer motion: the rubber band while under construction; taken and
   // ignored otherwise; 0 when not picked.
-  int move_step(int x, int y) {
+  int move_step(int x, int y) { return move_step(x, y, Always_ready{}); }
+  // The same for a class that checks its pipeline only once the motion is
+  // known to be a rubber band (`ready`, false gives 0).
+  template <class Ready>
+  int move_step(int x, int y, Ready ready) {
     if (picked_m == 0) return 0;
     if (!is_under_construction()) return 1;
+    if (!ready()) return 0;
     self().follow_pointer(x, y);
     redraw();
     return 1;
