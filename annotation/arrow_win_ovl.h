@@ -1,0 +1,23 @@
+// Arrow_win_ovl: the arrow annotation held in device pixels of the pane,
+// as Line_win_ovl is for the line: it stays where it was drawn on the
+// screen whatever the zoom or pan, and needs no pipeline. Its stored record
+// has the arrow's keys.
+#pragma once
+
+#include "annotation/arrow_overlay.h"
+
+class Arrow_win_ovl : public Arrow_overlay {
+ public:
+  Arrow_win_ovl(Image_view* view, Tagparse* config);
+
+  int button_press(int x, int y, int button, int, unsigned int, void*) override;
+  int button_release(int x, int y, int button, int, unsigned int, void*) override;
+  int pointer_move(int x, int y, int, unsigned int, void*) override;
+  int pointer_drag(int x, int y, int buttons, int, unsigned int, void*) override;
+  void draw() override;
+  void set(Image_display* surface, int x, int y, int width, int height) override;
+
+ protected:
+  using Arrow_overlay::pick_test;
+  int pick_test(int x, int y, Drag_state* ds) override;
+};
