@@ -43,12 +43,16 @@ double UM_calculate_angle(const QK_Line& first, const QK_Line& second, double as
 double UM_calculate_area(const std::vector<QK_Point>& vertices, double a, double b);
 
 // The same for a polygon given as its list of edges (edge i runs from vertex
-// i to vertex i + 1; the polygon is closed from the last vertex to the first
-// whether or not the last edge ends there).
+// i to vertex i + 1). A last edge that does not end at the first vertex (a
+// polygon still being drawn) is closed back to it.
 template <class Edges>
 double UM_calculate_area(const Edges& edges, double a, double b) {
   std::vector<QK_Point> vertices;
-  vertices.reserve(static_cast<std::size_t>(std::distance(std::begin(edges), std::end(edges))));
+  vertices.reserve(static_cast<std::size_t>(std::distance(std::begin(edges), std::end(edges))) + 1);
   for (const QK_Line& edge : edges) vertices.push_back(edge.first_m);
+  if (!vertices.empty()) {
+    const QK_Point& last_end = std::prev(std::end(edges))->second_m;
+    if (!(last_end == vertices.front())) vertices.push_back(last_end);
+  }
   return UM_calculate_area(vertices, a, b);
 }

@@ -304,8 +304,7 @@ void Angle_overlay::render_result(const Drawing_sink& sink) {
 void Angle_overlay::render(Draw_mode mode) {
   const Drawing_sink sink(*output_m, mode);
   const bool immediate = mode == Draw_mode::immediate;
-  // The retained picture is always the complete angle.
-  const int state = immediate ? create_state_m : complete_state;
+  const int state = create_state_m;
   sink.set_clip_rect(viewport().clip_rect());
   if (state >= 3) {
     sink.set_line_width(broken_pen.width);
@@ -344,7 +343,10 @@ void Angle_overlay::set(Image_display* surface, int x, int y, int width, int hei
     if (picked_m != 0) deactivate();
     return;
   }
-  if (picked_m != 0 || visible_m == 0) return;
+  // The retained picture is the complete angle. An angle that is not
+  // complete yet has no label position to show (placing it now would fix it
+  // at the unset first point for good), so it waits until it is complete.
+  if (picked_m != 0 || visible_m == 0 || create_state_m != complete_state) return;
   render(Draw_mode::retained);
 }
 

@@ -66,6 +66,8 @@ class Angle_overlay : public Interactive_overlay {
 
  protected:
   virtual int pick_test(int x, int y, Drag_state* ds);
+  // The closing line between the two ends that do not form the vertex.
+  QK_Line closing_line() const;
 
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
@@ -82,8 +84,6 @@ class Angle_overlay : public Interactive_overlay {
   QK_Point result_grab_m;
 
  private:
-  // The closing line between the two ends that do not form the vertex.
-  QK_Line closing_line() const;
   QK_Line connector() const;
   // A release far enough from where the line being drawn started ends it.
   bool is_beyond_click(int x, int y, const QK_Point& start) const;

@@ -142,8 +142,8 @@ void Distance_overlay::render_result(Draw_mode mode) {
 }
 
 int Distance_overlay::pick_test(int x, int y, Drag_state* ds) {
-  if (Line_overlay::pick_test(x, y, ds) != 0) return 1;
   if (!require_pipe("Distance_overlay::pick_test")) return 0;
+  if (Line_overlay::pick_test(x, y, ds) != 0) return 1;
   if (output_m == nullptr) return 0;
   const Label_hit hit =
       hit_result_label(result_string_m, connector(), *pipe_m, output_m, x, y, result_grab_m);
@@ -229,18 +229,17 @@ void Distance_overlay::draw() {
     if (picked_m != 0) deactivate();
     return;
   }
+  if (!require_pipe("Distance_overlay::draw")) return;
   Line_overlay::draw();
   if (!is_complete()) return;
-  if (!require_pipe("Distance_overlay::draw")) return;
   calculate();
   place_label();
   render_result(Draw_mode::immediate);
 }
 
 void Distance_overlay::set(Image_display* surface, int x, int y, int width, int height) {
-  Line_overlay::set(surface, x, y, width, height);
-  if (visible_m == 0) return;
-  if (!require_pipe("Distance_overlay::set")) return;
+  Line_overlay::set(surface, x, y, width, height);  // logs a missing pipeline
+  if (visible_m == 0 || pipe_m == nullptr) return;
   if (output_m == nullptr || !is_complete()) return;
   place_label();
   if (picked_m != 0) return;  // the active overlay is drawn by draw() only
