@@ -145,11 +145,7 @@ void Line_overlay::render(Draw_mode mode) {
 }
 
 void Line_overlay::draw_if_shown() {
-  if (visible_m == 0 || output_m == nullptr) {
-    if (picked_m != 0) deactivate();
-    return;
-  }
-  render(Draw_mode::immediate);
+  if (ready_to_draw()) render(Draw_mode::immediate);
 }
 
 void Line_overlay::draw() {

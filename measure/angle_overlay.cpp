@@ -327,11 +327,7 @@ void Angle_overlay::render(Draw_mode mode) {
 
 void Angle_overlay::draw() {
   if (!require_pipe("Angle_overlay::draw", no_pipe)) return;
-  if (visible_m == 0 || output_m == nullptr) {
-    if (picked_m != 0) deactivate();
-    return;
-  }
-  render(Draw_mode::immediate);
+  if (ready_to_draw()) render(Draw_mode::immediate);
 }
 
 void Angle_overlay::set(Image_display* surface, int x, int y, int width, int height) {

@@ -121,7 +121,7 @@ void Distance_overlay::update_precision() {
   double sx = 0.0;
   double sy = 0.0;
   if (pipe_m == nullptr || pipe_m->get_pixel_size(sx, sy) == 0) return;
-  precision_m = decimals(std::max(sx, sy) / pipe_m->get_zoom());
+  precision_m = std::min(decimals(std::max(sx, sy) / pipe_m->get_zoom()), max_precision);
 }
 
 // Label.
@@ -225,10 +225,7 @@ int Distance_overlay::button_release(int x, int y, int button, int modifiers, un
 // Drawing.
 
 void Distance_overlay::draw() {
-  if (visible_m == 0 || output_m == nullptr) {
-    if (picked_m != 0) deactivate();
-    return;
-  }
+  if (!ready_to_draw()) return;
   if (!require_pipe("Distance_overlay::draw")) return;
   Line_overlay::draw();
   if (!is_complete()) return;
