@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "measure/pixel_span.h"
+
+struct Pixel_grid;
+
 namespace pixel_kernels {
 
 // Sums of raw values over the pixels seen so far.
@@ -17,11 +21,21 @@ struct Sums {
   int maximum = 0;
 };
 
+// Value counting tables: two interleaved 32-bit counters per table index
+// (raw value + 32768 for signed 16-bit, else the raw value), so that equal
+// neighbours update different counters.
+inline constexpr int table_lanes = 2;
+inline constexpr int table_entries = 65536;
+
 struct Kernels {
-  // Adds the `n` pixels at `row` of the data type to `sums`.
-  void (*sums)(const void* row, std::int64_t n, int data_type, Sums& sums);
-  // Minimum and maximum raw value of the `n` pixels at `row` (n > 0).
-  void (*range)(const void* row, std::int64_t n, int data_type, int& minimum, int& maximum);
+  // Adds the pixels of spans [first, last) to `sums`; spans are clipped to the grid.
+  void (*sums)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last, Sums& sums);
+  // Counts the pixels of spans [first, last) into `tables` and widens
+  // [lowest, highest] (table indices) to the indices it touched: exactly
+  // with `exact_range`, else to every index of the data type (which saves a
+  // pass over the pixels when there are many). At most 2^32 - 1 pixels per call.
+  void (*count)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last,
+                bool exact_range, std::uint32_t* tables, int& lowest, int& highest);
 };
 
 Kernels sse2_kernels();

@@ -1,8 +1,10 @@
 // The statistics loops for AVX2, compiled for that target in this file only
 // and used when the processor has it (pixel_kernels.cpp chooses).
 #include <cstdint>
+#include <type_traits>
 
 #include "measure/pixel_kernels.h"
+#include "measure/pixel_stats.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #pragma GCC push_options
@@ -72,7 +74,7 @@ struct Simd {
 
 namespace pixel_kernels {
 
-Kernels avx2_kernels() { return {&sums_any, &range_any}; }
+Kernels avx2_kernels() { return {&sums_any, &count_any}; }
 
 }  // namespace pixel_kernels
 

@@ -1,8 +1,10 @@
 // The statistics loops for SSE2, which every x86-64 processor has; a plain
 // scalar build elsewhere.
 #include <cstdint>
+#include <type_traits>
 
 #include "measure/pixel_kernels.h"
+#include "measure/pixel_stats.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,6 +104,6 @@ struct Simd {
 
 namespace pixel_kernels {
 
-Kernels sse2_kernels() { return {&sums_any, &range_any}; }
+Kernels sse2_kernels() { return {&sums_any, &count_any}; }
 
 }  // namespace pixel_kernels

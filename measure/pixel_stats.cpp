@@ -22,12 +22,12 @@ const Kernels& best_kernels() {
 
 namespace {
 
-constexpr int table_count = 4;
-constexpr std::size_t table_stride = Value_counts::table_size;
-// The 32-bit lane tables are merged before any of them can overflow.
+// The 32-bit table counters are merged into the 64-bit counts before any
+// of them can overflow.
 constexpr std::int64_t merge_every = std::int64_t{1} << 31;
-
-int bytes_per_pixel(int data_type) { return data_type == Pixel_storage::unsigned_8 ? 1 : 2; }
+// From this many pixels on, sweeping the whole table afterwards costs less
+// than a pass finding the range of the values first.
+constexpr std::int64_t sweep_from = std::int64_t{1} << 18;
 
 int table_offset(int data_type) { return data_type == Pixel_storage::signed_16 ? 32768 : 0; }
 
@@ -36,37 +36,11 @@ bool is_supported(int data_type) {
          data_type == Pixel_storage::signed_16;
 }
 
-// The span clipped to the grid; false when nothing of it is left.
-bool clip(const Pixel_grid& grid, Pixel_span& s) {
-  if (s.y < 0 || s.y >= grid.height) return false;
-  s.x_begin = std::max(s.x_begin, 0);
-  s.x_end = std::min(s.x_end, grid.width - 1);
-  return s.x_begin <= s.x_end;
-}
-
-const void* row_start(const Pixel_grid& grid, const Pixel_span& s) {
-  const auto index = static_cast<std::size_t>(s.y) * static_cast<std::size_t>(grid.width) +
-                     static_cast<std::size_t>(s.x_begin);
-  return static_cast<const unsigned char*>(grid.bits) +
-         index * static_cast<std::size_t>(bytes_per_pixel(grid.data_type));
-}
-
-// Each pixel goes to the next of four tables, so that equal neighbours do
-// not serialise on one counter.
-template <class T>
-void count_run(const T* p, std::int64_t n, std::uint32_t* tables) {
-  std::uint32_t* t0 = tables;
-  std::uint32_t* t1 = tables + table_stride;
-  std::uint32_t* t2 = tables + 2 * table_stride;
-  std::uint32_t* t3 = tables + 3 * table_stride;
-  std::int64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    ++t0[p[i]];
-    ++t1[p[i + 1]];
-    ++t2[p[i + 2]];
-    ++t3[p[i + 3]];
-  }
-  for (; i < n; ++i) ++t0[p[i]];
+std::int64_t clipped_length(const Pixel_grid& grid, const Pixel_span& s) {
+  if (s.y < 0 || s.y >= grid.height) return 0;
+  const std::int64_t x0 = std::max(s.x_begin, 0);
+  const std::int64_t x1 = std::min(s.x_end, grid.width - 1);
+  return x0 <= x1 ? x1 - x0 + 1 : 0;
 }
 
 Pixel_stats finish(const pixel_kernels::Sums& sums, Rescale rescale) {
@@ -123,54 +97,47 @@ void Value_counts::add(int raw, std::uint64_t count) {
 }
 
 void Pixel_stats_engine::merge_tables(Value_counts& counts, int lowest, int highest) {
+  using pixel_kernels::table_lanes;
+  constexpr int block = 8;  // entries tested together for zero
   std::uint32_t* t = tables_m.data();
-  for (int i = lowest; i <= highest; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    const std::uint64_t c = std::uint64_t{t[k]} + t[k + table_stride] + t[k + 2 * table_stride] +
-                            t[k + 3 * table_stride];
-    t[k] = t[k + table_stride] = t[k + 2 * table_stride] = t[k + 3 * table_stride] = 0;
+  int i = lowest;
+  while (i <= highest) {
+    std::uint32_t* entry = t + static_cast<std::size_t>(i) * table_lanes;
+    if (i + block - 1 <= highest) {
+      std::uint32_t any = 0;
+      for (int k = 0; k < block * table_lanes; ++k) any |= entry[k];
+      if (any == 0) {
+        i += block;
+        continue;
+      }
+    }
+    const std::uint64_t c = std::uint64_t{entry[0]} + entry[1];
+    entry[0] = entry[1] = 0;
     if (c != 0) counts.add(i - counts.offset_m, c);
+    ++i;
   }
 }
 
 void Pixel_stats_engine::count_values(const Pixel_grid& grid, const Pixel_span_list& spans,
                                       Value_counts& counts) {
-  if (tables_m.empty()) tables_m.assign(table_count * table_stride, 0);
+  if (tables_m.empty())
+    tables_m.assign(std::size_t{pixel_kernels::table_entries} * pixel_kernels::table_lanes, 0);
   const pixel_kernels::Kernels& kernels = pixel_kernels::best_kernels();
-  const int offset = counts.offset_m;
-  int lowest = Value_counts::table_size;  // table indices counted since the last merge
-  int highest = -1;
-  std::int64_t pending = 0;
-  for (Pixel_span s : spans) {
-    if (!clip(grid, s)) continue;
-    const std::int64_t n = std::int64_t{s.x_end} - s.x_begin + 1;
-    if (pending + n > merge_every) {
-      merge_tables(counts, lowest, highest);
-      lowest = Value_counts::table_size;
-      highest = -1;
-      pending = 0;
-    }
-    const void* row = row_start(grid, s);
-    int lo = 0;
-    int hi = 0;
-    kernels.range(row, n, grid.data_type, lo, hi);
-    lowest = std::min(lowest, lo + offset);
-    highest = std::max(highest, hi + offset);
-    std::uint32_t* tables = tables_m.data() + offset;
-    switch (grid.data_type) {
-      case Pixel_storage::unsigned_8:
-        count_run(static_cast<const std::uint8_t*>(row), n, tables);
-        break;
-      case Pixel_storage::unsigned_16:
-        count_run(static_cast<const std::uint16_t*>(row), n, tables);
-        break;
-      default:
-        count_run(static_cast<const std::int16_t*>(row), n, tables);
-        break;
-    }
-    pending += n;
+  const Pixel_span* batch = spans.data();
+  const Pixel_span* const end = spans.data() + spans.size();
+  while (batch != end) {
+    // Spans of at most merge_every pixels (a span is shorter than that).
+    const Pixel_span* last = batch;
+    std::int64_t pixels = 0;
+    do {
+      pixels += clipped_length(grid, *last++);
+    } while (last != end && pixels + clipped_length(grid, *last) <= merge_every);
+    int lowest = Value_counts::table_size;
+    int highest = -1;
+    kernels.count(grid, batch, last, pixels < sweep_from, tables_m.data(), lowest, highest);
+    merge_tables(counts, lowest, highest);
+    batch = last;
   }
-  merge_tables(counts, lowest, highest);
 }
 
 Pixel_stats Pixel_stats_engine::compute(const Pixel_grid& grid, const Pixel_span_list& spans,
@@ -197,10 +164,6 @@ Pixel_stats Pixel_stats_engine::compute(const Pixel_grid& grid, const Pixel_span
     return finish(sums, rescale);
   }
 
-  const pixel_kernels::Kernels& kernels = pixel_kernels::best_kernels();
-  for (Pixel_span s : spans) {
-    if (!clip(grid, s)) continue;
-    kernels.sums(row_start(grid, s), std::int64_t{s.x_end} - s.x_begin + 1, grid.data_type, sums);
-  }
+  pixel_kernels::best_kernels().sums(grid, spans.data(), spans.data() + spans.size(), sums);
   return finish(sums, rescale);
 }

@@ -238,26 +238,39 @@ INSTANTIATE_TEST_SUITE_P(Values, Extreme_runs,
                            return std::string(info.param.name);
                          });
 
-TEST(Pixel_stats, EveryInstructionSetGivesTheSameSums) {
+TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   std::mt19937 random(3);
   for (int type :
        {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
-    const Test_image image = random_image(type, 1000, 1, random);
-    for (int n : {1, 7, 8, 15, 16, 17, 33, 999}) {
-      pixel_kernels::Sums a;
-      pixel_kernels::Sums b;
-      pixel_kernels::sse2_kernels().sums(image.grid().bits, n, type, a);
-      pixel_kernels::avx2_kernels().sums(image.grid().bits, n, type, b);
-      EXPECT_EQ(a.count, b.count);
-      EXPECT_EQ(a.sum, b.sum);
-      EXPECT_TRUE(a.sum2 == b.sum2);
-      EXPECT_EQ(a.minimum, b.minimum);
-      EXPECT_EQ(a.maximum, b.maximum);
-      int lo = 0;
-      int hi = 0;
-      pixel_kernels::sse2_kernels().range(image.grid().bits, n, type, lo, hi);
-      EXPECT_EQ(lo, a.minimum);
-      EXPECT_EQ(hi, a.maximum);
+    const Test_image image = random_image(type, 100, 30, random);
+    // Runs of every length around the vector widths, some clipped.
+    Pixel_span_list spans;
+    for (int y = 0; y < 30; ++y) spans.push_back({y, y - 3, 2 * y + (y % 4)});
+    pixel_kernels::Sums a;
+    pixel_kernels::Sums b;
+    pixel_kernels::sse2_kernels().sums(image.grid(), spans.data(), spans.data() + spans.size(), a);
+    pixel_kernels::avx2_kernels().sums(image.grid(), spans.data(), spans.data() + spans.size(), b);
+    EXPECT_EQ(a.count, b.count);
+    EXPECT_EQ(a.sum, b.sum);
+    EXPECT_TRUE(a.sum2 == b.sum2);
+    EXPECT_EQ(a.minimum, b.minimum);
+    EXPECT_EQ(a.maximum, b.maximum);
+    for (const bool exact : {true, false}) {
+      std::vector<std::uint32_t> ta(2 * 65536, 0);
+      std::vector<std::uint32_t> tb(2 * 65536, 0);
+      int lo_a = 65536, hi_a = -1, lo_b = 65536, hi_b = -1;
+      pixel_kernels::sse2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
+                                          exact, ta.data(), lo_a, hi_a);
+      pixel_kernels::avx2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
+                                          exact, tb.data(), lo_b, hi_b);
+      EXPECT_EQ(ta, tb);
+      EXPECT_EQ(lo_a, lo_b);
+      EXPECT_EQ(hi_a, hi_b);
+      const int offset = type == Pixel_storage::signed_16 ? 32768 : 0;
+      if (exact) {
+        EXPECT_EQ(lo_a, a.minimum + offset);
+        EXPECT_EQ(hi_a, a.maximum + offset);
+      }
     }
   }
 }
@@ -295,6 +308,34 @@ TEST(Pixel_stats, EqualsTheTwoPassReferenceOnRandomShapes) {
       expect_equal_stats(engine.compute(image.grid(), spans, rescale, &counts), ref.stats);
       EXPECT_EQ(counts_of(counts), ref.counts);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pixel_stats, LargeShapesGiveTheSameCountsAsSmallOnes) {
+  // Past a few hundred thousand pixels the counts are gathered without the
+  // range pass; both ways must agree with the reference.
+  std::mt19937 random(9);
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  for (int type :
+       {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
+    const Test_image image = random_image(type, 700, 400, random);
+    Pixel_span_list spans;
+    disc_spans(disc_through({350, 200}, {750, 200}), image.width, image.height, spans);
+    ASSERT_GT(span_pixel_count(spans), 1 << 18);
+    const Rescale rescale{0.25, -7.0};
+    const Reference ref = two_pass(image, spans, rescale);
+    expect_equal_stats(engine.compute(image.grid(), spans, rescale, &counts), ref.stats);
+    EXPECT_EQ(counts_of(counts), ref.counts);
+    // A small shape afterwards finds the table clean.
+    const Pixel_span_list small{{3, 10, 20}};
+    expect_equal_stats(engine.compute(image.grid(), small, rescale, &counts),
+                       two_pass(image, small, rescale).stats);
+    EXPECT_EQ(counts_of(counts), two_pass(image, small, rescale).counts);
   }
 }
 

@@ -1,0 +1,324 @@
+// Region and circle statistics on a 4096 x 5120 image of 16-bit pixels with
+// 12-bit content, the work of every vertex drag on a mammogram. For each
+// shape, measured in the same run:
+//   engine        scan conversion + Pixel_stats_engine, no value counts
+//   engine_counts the same with the value counts (for the histogram)
+//   limit         a vectorised loop summing exactly the same pixels from
+//                 precomputed spans: what reading the pixels costs
+//   opencv        fillPoly / circle into a mask, meanStdDev, minMaxLoc and
+//                 calcHist with the mask (speed only)
+//   per_pixel     a point-in-shape test per pixel of the bounding box with a
+//                 hash map of counts
+// The summary prints engine / limit and opencv / engine per shape.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/image_data.h"
+#include "measure/disc_spans.h"
+#include "measure/pixel_stats.h"
+#include "measure/polygon_spans.h"
+
+namespace {
+
+constexpr int image_width = 4096;
+constexpr int image_height = 5120;
+constexpr double pi = 3.14159265358979323846;
+
+struct Bench_image {
+  std::vector<std::uint16_t> pixels;
+  Pixel_grid grid() const {
+    return {pixels.data(), image_width, image_height, Pixel_storage::unsigned_16};
+  }
+  cv::Mat mat() const {
+    return cv::Mat(image_height, image_width, CV_16UC1, const_cast<std::uint16_t*>(pixels.data()));
+  }
+};
+
+// Smooth tissue-like structure plus noise, within 0 .. 4095.
+const Bench_image& bench_image() {
+  static const Bench_image image = [] {
+    Bench_image im;
+    im.pixels.resize(static_cast<std::size_t>(image_width) * image_height);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> noise(-256, 256);
+    for (int y = 0; y < image_height; ++y)
+      for (int x = 0; x < image_width; ++x) {
+        const double base = 2048.0 + 1200.0 * std::sin(x / 300.0) * std::cos(y / 400.0);
+        const int v = std::clamp(static_cast<int>(base) + noise(random), 0, 4095);
+        im.pixels[static_cast<std::size_t>(y) * image_width + x] = static_cast<std::uint16_t>(v);
+      }
+    return im;
+  }();
+  return image;
+}
+
+struct Shape {
+  std::string name;
+  std::vector<QK_Point> points;  // polygon vertices; empty for the circle
+  QK_Point centre;
+  int radius = 0;
+  bool large = false;  // the shapes the targets apply to
+};
+
+std::vector<Shape> make_shapes() {
+  std::vector<Shape> shapes;
+  const QK_Point c(image_width / 2, image_height / 2);
+  // A regular 12-gon of half the image's area: 3 r^2 = W H / 2.
+  Shape convex{"convex_half", {}, c, 0, true};
+  const double r = std::sqrt(image_width * static_cast<double>(image_height) / 6.0);
+  for (int i = 0; i < 12; ++i)
+    convex.points.emplace_back(static_cast<int>(c.x_m + r * std::cos(2 * pi * i / 12)),
+                               static_cast<int>(c.y_m + r * std::sin(2 * pi * i / 12)));
+  shapes.push_back(convex);
+  Shape star{"star_40", {}, c, 0, true};
+  for (int i = 0; i < 40; ++i) {
+    const double radius = i % 2 == 0 ? 1950.0 : 900.0;
+    star.points.emplace_back(static_cast<int>(c.x_m + radius * std::cos(2 * pi * i / 40)),
+                             static_cast<int>(c.y_m + radius * std::sin(2 * pi * i / 40)));
+  }
+  shapes.push_back(star);
+  shapes.push_back(
+      {"square_100", {{1000, 1000}, {1099, 1000}, {1099, 1099}, {1000, 1099}}, {}, 0, false});
+  shapes.push_back({"circle_500", {}, c, 500, true});
+  return shapes;
+}
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = make_shapes();
+  return all;
+}
+
+std::vector<QK_Line> edges_of(const Shape& s) {
+  std::vector<QK_Line> edges;
+  for (std::size_t i = 0; i < s.points.size(); ++i)
+    edges.emplace_back(s.points[i], s.points[(i + 1) % s.points.size()]);
+  return edges;
+}
+
+void spans_of(const Shape& s, Polygon_scanner& scanner, const std::vector<QK_Line>& edges,
+              Pixel_span_list& spans) {
+  if (s.points.empty()) {
+    disc_spans(disc_through(s.centre, {s.centre.x_m + s.radius, s.centre.y_m}), image_width,
+               image_height, spans);
+  } else {
+    scanner.scan(edges, image_width, image_height, spans);
+  }
+}
+
+void run_spans(benchmark::State& state, const Shape& shape) {
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  const std::vector<QK_Line> edges = edges_of(shape);
+  for (auto _ : state) {
+    spans_of(shape, scanner, edges, spans);
+    benchmark::DoNotOptimize(spans.data());
+  }
+}
+
+void run_engine(benchmark::State& state, const Shape& shape, bool with_counts) {
+  const Bench_image& image = bench_image();
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  const std::vector<QK_Line> edges = edges_of(shape);
+  std::int64_t pixels = 0;
+  for (auto _ : state) {
+    spans_of(shape, scanner, edges, spans);
+    const Pixel_stats stats =
+        engine.compute(image.grid(), spans, {1.0, -1024.0}, with_counts ? &counts : nullptr);
+    benchmark::DoNotOptimize(stats);
+    pixels = stats.count;
+  }
+  state.counters["pixels"] = static_cast<double>(pixels);
+}
+
+// The same pixels summed with 32-bit accumulators per chunk of a span, the
+// loop the compiler vectorises; compiled for AVX2 like the engine's loops.
+__attribute__((target("avx2"))) std::uint64_t sum_spans(const std::uint16_t* pixels,
+                                                        const Pixel_span_list& spans) {
+  constexpr int chunk = 65536;  // 65535 * 65536 fits 32 bits
+  std::uint64_t total = 0;
+  for (const Pixel_span& s : spans) {
+    const std::uint16_t* p = pixels + static_cast<std::size_t>(s.y) * image_width + s.x_begin;
+    const int n = s.x_end - s.x_begin + 1;
+    for (int c = 0; c < n; c += chunk) {
+      const int m = std::min(chunk, n - c);
+      std::uint32_t acc = 0;
+      for (int i = 0; i < m; ++i) acc += p[c + i];
+      total += acc;
+    }
+  }
+  return total;
+}
+
+void run_limit(benchmark::State& state, const Shape& shape) {
+  const Bench_image& image = bench_image();
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  spans_of(shape, scanner, edges_of(shape), spans);
+  for (auto _ : state) benchmark::DoNotOptimize(sum_spans(image.pixels.data(), spans));
+  state.counters["pixels"] = static_cast<double>(span_pixel_count(spans));
+}
+
+void run_opencv(benchmark::State& state, const Shape& shape) {
+  const cv::Mat image = bench_image().mat();
+  cv::Mat mask(image_height, image_width, CV_8UC1);
+  std::vector<cv::Point> points;
+  for (const QK_Point& p : shape.points) points.emplace_back(p.x_m, p.y_m);
+  cv::Mat hist;
+  const int channels[] = {0};
+  const int hist_size[] = {65536};
+  const float range[] = {0.0F, 65536.0F};
+  const float* ranges[] = {range};
+  for (auto _ : state) {
+    mask.setTo(0);
+    if (points.empty())
+      cv::circle(mask, {shape.centre.x_m, shape.centre.y_m}, shape.radius, 255, cv::FILLED);
+    else
+      cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{points}, 255);
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(image, mean, deviation, mask);
+    double lo = 0.0;
+    double hi = 0.0;
+    cv::minMaxLoc(image, &lo, &hi, nullptr, nullptr, mask);
+    cv::calcHist(&image, 1, channels, mask, hist, 1, hist_size, ranges);
+    benchmark::DoNotOptimize(mean);
+    benchmark::DoNotOptimize(hi);
+    benchmark::DoNotOptimize(hist.data);
+  }
+}
+
+bool inside_polygon(const std::vector<QK_Point>& p, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    if ((p[i].y_m > y) != (p[j].y_m > y) &&
+        x < (p[j].x_m - p[i].x_m) * (y - p[i].y_m) / static_cast<double>(p[j].y_m - p[i].y_m) +
+                p[i].x_m)
+      inside = !inside;
+  }
+  return inside;
+}
+
+void run_per_pixel(benchmark::State& state, const Shape& shape) {
+  const Bench_image& image = bench_image();
+  int x0 = shape.centre.x_m - shape.radius;
+  int x1 = shape.centre.x_m + shape.radius;
+  int y0 = shape.centre.y_m - shape.radius;
+  int y1 = shape.centre.y_m + shape.radius;
+  if (!shape.points.empty()) {
+    x0 = y0 = 1 << 30;
+    x1 = y1 = -(1 << 30);
+    for (const QK_Point& p : shape.points) {
+      x0 = std::min(x0, p.x_m);
+      x1 = std::max(x1, p.x_m);
+      y0 = std::min(y0, p.y_m);
+      y1 = std::max(y1, p.y_m);
+    }
+  }
+  const long long r2 = static_cast<long long>(shape.radius) * shape.radius;
+  for (auto _ : state) {
+    std::unordered_map<int, int> counts;
+    double sum = 0.0;
+    double sum2 = 0.0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, image_height - 1); ++y)
+      for (int x = std::max(x0, 0); x <= std::min(x1, image_width - 1); ++x) {
+        const bool inside =
+            shape.points.empty()
+                ? static_cast<long long>(x - shape.centre.x_m) * (x - shape.centre.x_m) +
+                          static_cast<long long>(y - shape.centre.y_m) * (y - shape.centre.y_m) <=
+                      r2
+                : inside_polygon(shape.points, x + 0.5, y + 0.5);
+        if (!inside) continue;
+        const int v = image.pixels[static_cast<std::size_t>(y) * image_width + x];
+        ++counts[v];
+        sum += v;
+        sum2 += static_cast<double>(v) * v;
+      }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(sum2);
+    benchmark::DoNotOptimize(counts.size());
+  }
+}
+
+// Keeps each run's real time per iteration for the summary.
+class Summary_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred) times_m[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double time(const std::string& name) const {
+    const auto it = times_m.find(name);
+    return it == times_m.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> times_m;
+};
+
+void print_summary(const Summary_reporter& r) {
+  std::printf("\n%-12s %10s %10s %10s %10s %10s | %8s %8s %8s %8s %8s\n", "shape", "limit",
+              "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "cv/eng", "cv/cnt",
+              "pp/cnt");
+  bool all_met = true;
+  for (const Shape& s : shapes()) {
+    const double limit = r.time(s.name + "/limit");
+    const double engine = r.time(s.name + "/engine");
+    const double counts = r.time(s.name + "/engine_counts");
+    const double opencv = r.time(s.name + "/opencv");
+    const double per_pixel = r.time(s.name + "/per_pixel");
+    if (limit <= 0.0 || engine <= 0.0 || counts <= 0.0) continue;
+    std::printf("%-12s %10.3f %10.3f %10.3f %10.3f %10.1f | %8.2f %8.2f %8.1f %8.1f %8.0f\n",
+                s.name.c_str(), limit, engine, counts, opencv, per_pixel, engine / limit,
+                counts / limit, opencv / engine, opencv / counts, per_pixel / counts);
+    if (s.large && (counts / limit > 1.8 || engine / limit > 1.3 || opencv / counts < 10.0))
+      all_met = false;
+  }
+  std::printf("(times in ms per call, single thread)\n");
+  std::printf(
+      "targets on the large shapes (with counts <= 1.8 x limit, without <= 1.3 x, "
+      ">= 10 x faster than OpenCV): %s\n",
+      all_met ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench_image();
+  for (const Shape& s : shapes()) {
+    benchmark::RegisterBenchmark((s.name + "/limit").c_str(), run_limit, s)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((s.name + "/spans").c_str(), run_spans, s)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((s.name + "/engine").c_str(), run_engine, s, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((s.name + "/engine_counts").c_str(), run_engine, s, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((s.name + "/per_pixel").c_str(), run_per_pixel, s)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(s.large ? 2 : 50);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Summary_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
