@@ -43,9 +43,9 @@ bool write_file_atomically(const std::string& path, std::string_view content, st
           why = path + ": cannot create a file beside it (" + system_error() + ")";
           return false;
         }
-        const bool written = std::fwrite(content.data(), 1, content.size(), file) ==
-                                 content.size() &&
-                             std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+        const bool written =
+            std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
+            std::fflush(file) == 0 && fsync(fileno(file)) == 0;
         const bool closed = std::fclose(file) == 0;
         if (!written || !closed) {
           why = path + ": cannot write the file (" + system_error() + ")";

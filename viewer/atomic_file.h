@@ -10,10 +10,10 @@
 // Calls `write` with the temporary path; when it succeeds, renames the
 // temporary file to `path`. On any failure the temporary file is removed,
 // `path` is left as it was and `error` names the file.
-bool replace_file_atomically(const std::string& path,
-                             const std::function<bool(const std::string& temporary_path,
-                                                      std::string& error)>& write,
-                             std::string& error);
+bool replace_file_atomically(
+    const std::string& path,
+    const std::function<bool(const std::string& temporary_path, std::string& error)>& write,
+    std::string& error);
 
 // The same for a text (or any bytes).
 bool write_file_atomically(const std::string& path, std::string_view content, std::string& error);

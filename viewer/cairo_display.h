@@ -99,8 +99,8 @@ class Cairo_display : public Image_display, public Frame_surface {
     std::string file;
     QK_Rectangle dest;
   };
-  using Shape = std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item,
-                             Bitmap_item>;
+  using Shape =
+      std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item, Bitmap_item>;
   struct Item {
     Pen pen;
     Shape shape;

@@ -36,8 +36,7 @@ Code_sequence_item code_item(DcmItem* item) {
   if (item->findAndGetOFString(DCM_CodeValue, text).good()) code.code_value_m = text.c_str();
   if (item->findAndGetOFString(DCM_CodingSchemeDesignator, text).good())
     code.coding_scheme_designator_m = text.c_str();
-  if (item->findAndGetOFString(DCM_CodeMeaning, text).good())
-    code.code_meaning_m = text.c_str();
+  if (item->findAndGetOFString(DCM_CodeMeaning, text).good()) code.code_meaning_m = text.c_str();
   return code;
 }
 
@@ -103,8 +102,8 @@ std::optional<std::string> Dicom_dataset::get_text(Dicom_tag tag, unsigned long 
 int Dicom_dataset::get_view_code(Code_sequence_item& item) const {
   DcmItem* data = get_item();
   DcmItem* view = nullptr;
-  if (data == nullptr ||
-      data->findAndGetSequenceItem(DCM_ViewCodeSequence, view, 0).bad() || view == nullptr)
+  if (data == nullptr || data->findAndGetSequenceItem(DCM_ViewCodeSequence, view, 0).bad() ||
+      view == nullptr)
     return 0;
   item = code_item(view);
   return 1;
@@ -114,12 +113,11 @@ std::vector<Code_sequence_item> Dicom_dataset::get_view_modifiers() const {
   std::vector<Code_sequence_item> modifiers;
   DcmItem* data = get_item();
   DcmItem* view = nullptr;
-  if (data == nullptr ||
-      data->findAndGetSequenceItem(DCM_ViewCodeSequence, view, 0).bad() || view == nullptr)
+  if (data == nullptr || data->findAndGetSequenceItem(DCM_ViewCodeSequence, view, 0).bad() ||
+      view == nullptr)
     return modifiers;
   DcmSequenceOfItems* sequence = nullptr;
-  if (view->findAndGetSequence(DCM_ViewModifierCodeSequence, sequence).bad() ||
-      sequence == nullptr)
+  if (view->findAndGetSequence(DCM_ViewModifierCodeSequence, sequence).bad() || sequence == nullptr)
     return modifiers;
   for (unsigned long i = 0; i < sequence->card(); ++i) {
     if (DcmItem* item = sequence->getItem(i)) modifiers.push_back(code_item(item));

@@ -98,7 +98,8 @@ void read_dicom_facts(DcmItem* dataset, Dicom_image_facts& facts) {
 
   double a = 0.0;
   double b = 0.0;
-  if (read_positive_pair(dataset, DCM_PixelSpacing, a, b)) facts.spacing_m.pixel_spacing_m.set(a, b);
+  if (read_positive_pair(dataset, DCM_PixelSpacing, a, b))
+    facts.spacing_m.pixel_spacing_m.set(a, b);
   if (read_positive_pair(dataset, DCM_ImagerPixelSpacing, a, b))
     facts.spacing_m.imager_pixel_spacing_m.set(a, b);
   double magnification = 0.0;

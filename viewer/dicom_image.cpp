@@ -2,6 +2,9 @@
 
 #include "viewer/dicom_dataset.h"
 
+Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts)
+    : Dicom_image(std::move(pixels), std::move(facts), nullptr) {}
+
 Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts,
                          std::unique_ptr<Dicom_dataset> dataset)
     : pixels_m(std::move(pixels)), facts_m(std::move(facts)), dataset_m(std::move(dataset)) {}
@@ -27,8 +30,7 @@ int Dicom_image::has_attribute(Dicom_tag tag, int* value_count) const {
   return dataset_m->has_attribute(tag, value_count);
 }
 
-std::optional<std::string> Dicom_image::get_attribute_text(Dicom_tag tag,
-                                                           unsigned long value_index,
+std::optional<std::string> Dicom_image::get_attribute_text(Dicom_tag tag, unsigned long value_index,
                                                            int /*flags*/) const {
   if (dataset_m == nullptr) return std::nullopt;
   return dataset_m->get_text(tag, value_index);
@@ -39,8 +41,7 @@ int Dicom_image::get_view_code(Code_sequence_item& item) const {
 }
 
 std::vector<Code_sequence_item> Dicom_image::get_view_modifiers() const {
-  return dataset_m != nullptr ? dataset_m->get_view_modifiers()
-                              : std::vector<Code_sequence_item>{};
+  return dataset_m != nullptr ? dataset_m->get_view_modifiers() : std::vector<Code_sequence_item>{};
 }
 
 int Dicom_image::laterality_code() const {

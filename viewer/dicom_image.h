@@ -21,8 +21,8 @@ struct Image_geometry {
   bool has_position_m = false;
   Vector position_m;  // (0020,0032), centre of the first transmitted pixel, mm
   bool has_orientation_m = false;
-  Vector row_direction_m;     // (0020,0037) values 1-3
-  Vector column_direction_m;  // (0020,0037) values 4-6
+  Vector row_direction_m;                // (0020,0037) values 1-3
+  Vector column_direction_m;             // (0020,0037) values 4-6
   std::string frame_of_reference_uid_m;  // (0020,0052)
 };
 
@@ -47,8 +47,9 @@ struct Dicom_image_facts {
 
 class Dicom_image : public Image, public QK_image {
  public:
-  Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts,
-              std::unique_ptr<Dicom_dataset> dataset = nullptr);
+  // An image made in memory: no attributes beyond the facts.
+  Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts);
+  Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts, std::unique_ptr<Dicom_dataset> dataset);
   Dicom_image(const Dicom_image&) = delete;
   Dicom_image& operator=(const Dicom_image&) = delete;
   ~Dicom_image() override;

@@ -91,8 +91,8 @@ bool read_layout(DcmItem* ds, Pixel_layout& layout, std::string& why) {
 
   if (layout.samples != 1 ||
       (layout.photometric != "MONOCHROME1" && layout.photometric != "MONOCHROME2")) {
-    why = "colour images are not supported (Photometric Interpretation \"" +
-          layout.photometric + "\", " + std::to_string(layout.samples) + " samples per pixel)";
+    why = "colour images are not supported (Photometric Interpretation \"" + layout.photometric +
+          "\", " + std::to_string(layout.samples) + " samples per pixel)";
     return false;
   }
   if (layout.bits_allocated != 8 && layout.bits_allocated != 16) {
@@ -119,8 +119,7 @@ int storage_type(const Pixel_layout& layout) {
 
 // Decodes the first frame into `pixels`; the raw samples come as bytes or
 // words in the host's byte order.
-bool decode_frame(DcmItem* ds, const Pixel_layout& layout, Pixel_buffer& pixels,
-                  std::string& why) {
+bool decode_frame(DcmItem* ds, const Pixel_layout& layout, Pixel_buffer& pixels, std::string& why) {
   const std::size_t count = static_cast<std::size_t>(layout.rows) * layout.columns;
   const Uint8* bytes = nullptr;
   const Uint16* words = nullptr;
@@ -133,8 +132,8 @@ bool decode_frame(DcmItem* ds, const Pixel_layout& layout, Pixel_buffer& pixels,
     return false;
   }
   if (available < count) {
-    why = "Pixel Data holds " + std::to_string(available) + " samples, " +
-          std::to_string(count) + " are needed";
+    why = "Pixel Data holds " + std::to_string(available) + " samples, " + std::to_string(count) +
+          " are needed";
     return false;
   }
   pixels = Pixel_buffer(layout.columns, layout.rows, storage_type(layout));
@@ -169,7 +168,8 @@ std::unique_ptr<Dicom_image> read_dicom_image(const std::string& path, std::stri
       file->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_fileOnly);
   if (status.good()) status = file->loadAllDataIntoMemory();
   if (status.bad()) {
-    error = path + ": cannot read the DICOM data (" + status.text() + "); the file may be truncated";
+    error =
+        path + ": cannot read the DICOM data (" + status.text() + "); the file may be truncated";
     return nullptr;
   }
   DcmDataset* ds = file->getDataset();

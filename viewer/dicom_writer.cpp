@@ -96,7 +96,8 @@ bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std:
   DcmDataset* ds = file.getDataset();
   char uid[100];
   ds->putAndInsertString(DCM_SOPClassUID, secondary_capture_class);
-  ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+  ds->putAndInsertString(DCM_SOPInstanceUID,
+                         dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
   OFCondition status = put_pixels(ds, spec);
   for (const Dicom_attribute& attribute : spec.attributes_m) {
     if (status.bad()) break;

@@ -10,7 +10,13 @@
 #include "host/image_attributes.h"
 #include "viewer/pixel_buffer.h"
 
-enum class Dicom_transfer { explicit_little, implicit_little, jpeg_lossless, jpeg_ls_lossless, rle };
+enum class Dicom_transfer {
+  explicit_little,
+  implicit_little,
+  jpeg_lossless,
+  jpeg_ls_lossless,
+  rle
+};
 
 // An attribute given as DICOM text (multiple values separated by '\').
 struct Dicom_attribute {
@@ -31,7 +37,7 @@ struct Ultrasound_region_spec {
 };
 
 struct Dicom_file_spec {
-  Pixel_buffer pixels;  // 8 or 16 bits allocated, signed for signed 16-bit
+  Pixel_buffer pixels;    // 8 or 16 bits allocated, signed for signed 16-bit
   int bits_stored_m = 0;  // 0: all allocated bits
   std::string photometric_m = "MONOCHROME2";
   std::vector<Dicom_attribute> attributes_m;

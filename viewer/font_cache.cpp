@@ -58,7 +58,8 @@ cairo_font_face_t* Font_cache::face(const std::string& family, int style) {
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  cairo_font_face_t* created = cairo_ft_font_face_create_for_pattern(match != nullptr ? match : pattern);
+  cairo_font_face_t* created =
+      cairo_ft_font_face_create_for_pattern(match != nullptr ? match : pattern);
   if (match != nullptr) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   faces_m.emplace(key, created);

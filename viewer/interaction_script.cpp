@@ -137,8 +137,7 @@ std::string read_arguments(const Op_syntax& op, const std::vector<std::string>& 
         return "bad pan centre";
       return {};
     case Script_op::window:
-      if (!parse_double(args[0], command.a) || !parse_double(args[1], command.b) ||
-          command.b < 1.0)
+      if (!parse_double(args[0], command.a) || !parse_double(args[1], command.b) || command.b < 1.0)
         return "bad window (centre, width >= 1)";
       return {};
     case Script_op::orient:

@@ -50,12 +50,12 @@ enum class Script_op {
 struct Script_command {
   Script_op op = Script_op::print;
   int line = 0;
-  std::string text;          // tool name, or the bytes to type
-  int x = 0;                 // position, key code, orientation or mode
+  std::string text;  // tool name, or the bytes to type
+  int x = 0;         // position, key code, orientation or mode
   int y = 0;
-  int value = 0;             // button, buttons, character or wheel delta
-  double a = 0.0;            // zoom, pan x, window centre
-  double b = 0.0;            // pan y, window width
+  int value = 0;   // button, buttons, character or wheel delta
+  double a = 0.0;  // zoom, pan x, window centre
+  double b = 0.0;  // pan y, window width
 };
 
 struct Interaction_script {

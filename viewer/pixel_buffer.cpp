@@ -38,8 +38,8 @@ std::size_t Pixel_buffer::byte_size() const {
 
 void Pixel_buffer::set_value(int x, int y, int value) {
   if (x < 0 || y < 0 || x >= width_m || y >= height_m) return;
-  const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) +
-                        static_cast<std::size_t>(x);
+  const std::size_t i =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) + static_cast<std::size_t>(x);
   switch (data_type_m) {
     case unsigned_8:
       bytes_m[i] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
@@ -48,8 +48,8 @@ void Pixel_buffer::set_value(int x, int y, int value) {
       words_m[i] = static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
       break;
     default:
-      words_m[i] = static_cast<std::uint16_t>(
-          static_cast<std::int16_t>(std::clamp(value, -32768, 32767)));
+      words_m[i] =
+          static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(value, -32768, 32767)));
       break;
   }
 }

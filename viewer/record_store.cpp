@@ -36,8 +36,8 @@ bool read_record(const Tagparse& element, int image, Pipe_overlay& record, std::
     const char* key = child->tag_value("key");
     const char* value = child->tag_value("value");
     if (child->get_name() != "entry" || key == nullptr || value == nullptr) {
-      error = "record " + std::to_string(id) + " of image " + std::to_string(image) +
-              " holds <" + child->get_name() + ">, not an <entry> with <key> and <value>";
+      error = "record " + std::to_string(id) + " of image " + std::to_string(image) + " holds <" +
+              child->get_name() + ">, not an <entry> with <key> and <value>";
       return false;
     }
     if (record.get_value(key) != nullptr) {

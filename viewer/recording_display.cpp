@@ -40,8 +40,8 @@ void Recording_display::get_size(int& width, int& height) {
 }
 
 void Recording_display::reset_area(int x, int y, int width, int height) {
-  record("reset_area " + std::to_string(x) + "," + std::to_string(y) + " " +
-         std::to_string(width) + "," + std::to_string(height));
+  record("reset_area " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) +
+         "," + std::to_string(height));
 }
 
 void Recording_display::draw_line(const QK_Line& line) {
@@ -96,8 +96,8 @@ void Recording_display::add_known_bitmap(const std::string& file, int width, int
 }
 
 void Recording_display::draw_enh_metafile(HENHMETAFILE, const RECT* dest) {
-  record_drawing(false, dest != nullptr ? "draw_enh_metafile " + std::to_string(dest->left) +
-                                              "," + std::to_string(dest->top)
+  record_drawing(false, dest != nullptr ? "draw_enh_metafile " + std::to_string(dest->left) + "," +
+                                              std::to_string(dest->top)
                                         : "draw_enh_metafile");
 }
 void Recording_display::add_enh_metafile(HENHMETAFILE, const RECT* dest) {

@@ -191,8 +191,8 @@ void Script_runner::print_results() const {
       const char* res = record->get_value("res");
       if (res == nullptr) continue;
       const char* type = record->get_value("type");
-      out_m << "  result: " << (type != nullptr ? type : "?") << " (image " << image
-            << ", record " << record->get_id() << "): " << windows1252_to_utf8(res) << '\n';
+      out_m << "  result: " << (type != nullptr ? type : "?") << " (image " << image << ", record "
+            << record->get_id() << "): " << windows1252_to_utf8(res) << '\n';
     }
   }
 }

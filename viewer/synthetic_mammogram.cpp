@@ -21,8 +21,8 @@ struct Dot {
   int x;
   int y;
 };
-constexpr std::array<Dot, 5> calcifications = {{{600, 800}, {607, 806}, {596, 811}, {612, 797},
-                                                {603, 817}}};
+constexpr std::array<Dot, 5> calcifications = {
+    {{600, 800}, {607, 806}, {596, 811}, {612, 797}, {603, 817}}};
 
 // Smooth, deterministic texture in 0..1, denser near the chest wall.
 double texture(double x, double y) {

@@ -15,8 +15,8 @@ struct Rotation_and_flip {
 
 // Each orientation code as a clockwise rotation followed by an optional
 // horizontal flip.
-constexpr std::array<Rotation_and_flip, 8> code_decomposition = {{
-    {0, 0}, {0, 1}, {180, 1}, {180, 0}, {90, 1}, {90, 0}, {270, 0}, {270, 1}}};
+constexpr std::array<Rotation_and_flip, 8> code_decomposition = {
+    {{0, 0}, {0, 1}, {180, 1}, {180, 0}, {90, 1}, {90, 0}, {270, 0}, {270, 1}}};
 
 Rotation_and_flip decompose(IM_ORIENT code) {
   return code >= 0 && code <= 7 ? code_decomposition[static_cast<std::size_t>(code)]

@@ -121,7 +121,9 @@ const View_pane* Viewer_view::pane_at(int x, int y) const {
   return nullptr;
 }
 
-int Viewer_view::is_pipe_visible(int index) const { return pane_of_image(index) != nullptr ? 1 : 0; }
+int Viewer_view::is_pipe_visible(int index) const {
+  return pane_of_image(index) != nullptr ? 1 : 0;
+}
 
 Image_pipeline* Viewer_view::get_current_pipe() const { return get_pipeline(active_image_m); }
 

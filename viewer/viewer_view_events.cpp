@@ -29,7 +29,8 @@ int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
   const int py = y - pane->y_m;
   // A snapshot: picking and pressing may add or remove overlays.
   std::vector<QK_Overlay*> candidates;
-  for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it) candidates.push_back(it->get());
+  for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it)
+    candidates.push_back(it->get());
   for (QK_Overlay* overlay : candidates) {
     const bool owned = std::any_of(s->overlays.begin(), s->overlays.end(),
                                    [&](const auto& o) { return o.get() == overlay; });

@@ -139,8 +139,8 @@ int Viewer_view::restore_records(int image_index, std::vector<std::string>* prob
   Image_slot* s = slot(image_index);
   if (s == nullptr) return 0;
   auto report = [&](int id, const std::string& what) {
-    const std::string text = "record " + std::to_string(id) + " of image " +
-                             std::to_string(image_index) + ": " + what;
+    const std::string text =
+        "record " + std::to_string(id) + " of image " + std::to_string(image_index) + ": " + what;
     qk_log(qk_log_level::warning, "Viewer_view::restore_records", text);
     if (problems != nullptr) problems->push_back(text);
   };

@@ -105,7 +105,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& why) {
 struct Work_directory {
   std::filesystem::path path;
   Work_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "overlay-viewer-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "overlay-viewer-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
   ~Work_directory() {

@@ -1,0 +1,25 @@
+#include "tests/viewer/viewer_test_support.h"
+
+#include <cstdlib>
+#include <system_error>
+
+Temp_dir::Temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "viewer-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_m = pattern;
+}
+
+Temp_dir::~Temp_dir() {
+  std::error_code ignored;
+  if (!path_m.empty()) std::filesystem::remove_all(path_m, ignored);
+}
+
+Pixel_buffer gradient_pixels(int width, int height) {
+  Pixel_buffer pixels(width, height, Pixel_storage::unsigned_16);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.set_value(x, y, (x + 100 * y) % 65536);
+  return pixels;
+}
+
+std::unique_ptr<Dicom_image> gradient_image(int width, int height, Dicom_image_facts facts) {
+  return std::make_unique<Dicom_image>(gradient_pixels(width, height), std::move(facts));
+}
