@@ -4,13 +4,15 @@
 # seed corpus. The seeds include the inputs of past findings, so they are
 # replayed first. Fails when any target reports a finding.
 #
-#   FUZZ_SECONDS  time per target (default 20)
+#   FUZZ_SECONDS  time per target (default: 20, less when the targets would
+#                 take more than FUZZ_BUDGET seconds on this machine, never
+#                 below 10)
+#   FUZZ_BUDGET   wall time for all runs together (default 90)
 #   FUZZ_JOBS     targets run at the same time (default: cores, at most 4)
 #   FUZZ_TARGETS  space-separated subset of targets (default: all built)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
-seconds="${FUZZ_SECONDS:-20}"
 cores="$(nproc)"
 jobs="${FUZZ_JOBS:-$((cores < 4 ? cores : 4))}"
 
@@ -45,6 +47,15 @@ fi
 if ((${#targets[@]} == 0)); then
   echo "no fuzz targets were built" >&2
   exit 1
+fi
+
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  seconds="$FUZZ_SECONDS"
+else
+  rounds=$(((${#targets[@]} + jobs - 1) / jobs))
+  seconds=$((${FUZZ_BUDGET:-90} / rounds))
+  ((seconds > 20)) && seconds=20
+  ((seconds < 10)) && seconds=10
 fi
 
 work="$(mktemp -d)"
