@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 build="$root/build/main"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVERLAY_TESTS=OFF
-cmake --build "$build" --target overlay-viewer -j "$(nproc)"
+cmake --build "$build" --target overlay-viewer -j "${JOBS:-$(nproc)}"
 mkdir -p "$root/out"
 cd "$root"
 "$build/apps/overlay-viewer" render examples/default.script \
