@@ -1,5 +1,8 @@
 #include "viewer/script_runner.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "host/qk_types.h"
 #include "host/tagparse.h"
 #include "overlay/overlay.h"
@@ -158,6 +161,11 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
 
 bool Script_runner::reload(std::string& result, std::string& error) {
   Record_store& store = view_m.get_record_store();
+  std::error_code ignored;
+  if (!std::filesystem::exists(records_path_m, ignored)) {
+    error = "nothing to reload: no save ran before";
+    return false;
+  }
   Record_store loaded;
   if (!loaded.load_file(records_path_m, error)) return false;
   store = std::move(loaded);

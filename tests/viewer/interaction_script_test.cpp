@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "tests/viewer/probe_overlay.h"
@@ -175,11 +176,15 @@ TEST_F(Script_run, ViewCommandsChangeThePipeline) {
   EXPECT_EQ(state.fit_m, 1);
 }
 
-TEST_F(Script_run, AReloadOfAnUnreadableFileFailsNamingTheLine) {
-  Script_runner runner(view_, out_, dir_.file("never-saved.txt"));
+TEST_F(Script_run, AReloadOfAMissingOrUnreadableFileFailsNamingTheLine) {
+  const std::string path = dir_.file("records.txt");
+  Script_runner runner(view_, out_, path);
   std::string error;
   EXPECT_FALSE(runner.run(parsed("print\nreload\n"), error));
-  EXPECT_EQ(error.rfind("test.script:2: " + dir_.file("never-saved.txt"), 0), 0u) << error;
+  EXPECT_EQ(error, "test.script:2: nothing to reload: no save ran before");
+  std::ofstream(path) << "<overlay_records>";
+  EXPECT_FALSE(runner.run(parsed("reload\n"), error));
+  EXPECT_EQ(error.rfind("test.script:1: " + path + ": line 1: unclosed tag", 0), 0u) << error;
 }
 
 }  // namespace
