@@ -65,6 +65,7 @@ void Viewer_pipeline::update_geometry() {
   const int w = image_m != nullptr ? image_m->get_width() : 1;
   const int h = image_m != nullptr ? image_m->get_height() : 1;
   geometry_m.update(w, h, state_m);
+  ++revision_m;
 }
 
 void Viewer_pipeline::transform_point(QK_Point& point) const {
@@ -228,6 +229,9 @@ void Viewer_pipeline::set_state(const Internal_pipe_state& state) {
 }
 
 void Viewer_pipeline::set_pane(int x, int y, int width, int height) {
+  if (x == origin_x_m && y == origin_y_m && std::max(width, 0) == state_m.pane_width_m &&
+      std::max(height, 0) == state_m.pane_height_m)
+    return;
   origin_x_m = x;
   origin_y_m = y;
   state_m.pane_width_m = std::max(width, 0);
@@ -265,6 +269,7 @@ void Viewer_pipeline::set_window(double center, double width) {
   state_m.window_center_m = center;
   state_m.window_width_m = std::max(width, 1.0);
   state_m.window_description_m = "user";
+  ++revision_m;
 }
 
 void Viewer_pipeline::set_crop(double center_x, double center_y, double width, double height) {

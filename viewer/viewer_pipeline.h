@@ -96,6 +96,8 @@ class Viewer_pipeline : public Image_pipeline {
   // The pane as grey values, pane width x height, row-major; 0 outside the
   // image and the crop window.
   void render(std::vector<std::uint8_t>& grey) const;
+  // Changes whenever the rendered pane would change.
+  unsigned long get_revision() const { return revision_m; }
 
  private:
   void update_geometry();
@@ -111,4 +113,5 @@ class Viewer_pipeline : public Image_pipeline {
   int origin_x_m = 0;
   int origin_y_m = 0;
   mutable Lookup_table lookup_table_m;
+  unsigned long revision_m = 0;
 };

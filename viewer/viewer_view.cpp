@@ -163,11 +163,15 @@ void Viewer_view::paint_images() {
   if (frame == nullptr) return;
   frame->begin_frame();
   for (const View_pane& pane : panes_m) {
-    const Viewer_pipeline* pipe = get_pipeline(pane.image_index_m);
-    if (pipe == nullptr) continue;
-    std::vector<std::uint8_t> grey;
-    pipe->render(grey);
-    frame->put_pane_image(pane.x_m, pane.y_m, pane.width_m, pane.height_m, std::move(grey));
+    Image_slot* s = slot(pane.image_index_m);
+    if (s == nullptr) continue;
+    // Rendered again only when the pipeline changed since the last frame.
+    if (!s->has_picture || s->picture_revision != s->pipe->get_revision()) {
+      s->pipe->render(s->picture);
+      s->picture_revision = s->pipe->get_revision();
+      s->has_picture = true;
+    }
+    frame->put_pane_image(pane.x_m, pane.y_m, pane.width_m, pane.height_m, s->picture);
   }
 }
 

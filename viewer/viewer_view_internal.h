@@ -1,6 +1,7 @@
 // Private parts of Viewer_view shared by its source files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,10 @@ struct Viewer_view::Image_slot {
   std::unique_ptr<Dicom_image> image;
   std::unique_ptr<Viewer_pipeline> pipe;
   std::vector<std::unique_ptr<QK_Overlay>> overlays;  // oldest first
+  // The last rendered pane picture and the pipeline revision it shows.
+  std::vector<std::uint8_t> picture;
+  unsigned long picture_revision = 0;
+  bool has_picture = false;
 };
 
 class Viewer_view::Operation_scope {
