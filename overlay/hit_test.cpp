@@ -1,6 +1,7 @@
 #include "overlay/hit_test.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,6 +16,12 @@ constexpr double circle_rim_band = 5.0;
 // Relative half-width of the band around an ellipse's rim.
 constexpr double ellipse_rim_band = 0.1;
 
+// Device and image coordinates come from stored records and may be anywhere
+// in the int range: differences and bounds are taken in wider types.
+using Wide = long long;
+
+int clamp_to_int(Wide value) { return static_cast<int>(std::clamp<Wide>(value, INT_MIN, INT_MAX)); }
+
 QK_Point to_device(const Image_pipeline* pipe, QK_Point p) {
   pipe->transform_point(p);
   return p;
@@ -27,10 +34,11 @@ bool within_tolerance_real(double px, double py, int x, int y) {
 
 // Box test shared by the circle tests: the device circle grown by the tolerance.
 bool in_circle_box(QK_Point c, double radius, int x, int y) {
-  return static_cast<int>(c.x_m - radius) - hit_tolerance <= x &&
-         x <= static_cast<int>(c.x_m + radius) + hit_tolerance &&
-         static_cast<int>(c.y_m - radius) - hit_tolerance <= y &&
-         y <= static_cast<int>(c.y_m + radius) + hit_tolerance;
+  // |centre| + radius stays far inside the long long range.
+  return static_cast<Wide>(c.x_m - radius) - hit_tolerance <= x &&
+         x <= static_cast<Wide>(c.x_m + radius) + hit_tolerance &&
+         static_cast<Wide>(c.y_m - radius) - hit_tolerance <= y &&
+         y <= static_cast<Wide>(c.y_m + radius) + hit_tolerance;
 }
 
 double distance_to(QK_Point c, int x, int y) {
@@ -40,9 +48,13 @@ double distance_to(QK_Point c, int x, int y) {
 }
 
 // Where a point lies with respect to the edge p-q: 0 on the line through it.
-long long edge_product(QK_Point p, QK_Point q, int x, int y) {
-  return static_cast<long long>(y - p.y_m) * (q.x_m - p.x_m) -
-         static_cast<long long>(q.y_m - p.y_m) * (x - p.x_m);
+// The differences take 33 bits and their products 66, so the products are
+// exact only in 128 bits.
+int edge_side(QK_Point p, QK_Point q, int x, int y) {
+  const __int128 product =
+      static_cast<__int128>(static_cast<Wide>(y) - p.y_m) * (static_cast<Wide>(q.x_m) - p.x_m) -
+      static_cast<__int128>(static_cast<Wide>(q.y_m) - p.y_m) * (static_cast<Wide>(x) - p.x_m);
+  return product > 0 ? 1 : product < 0 ? -1 : 0;
 }
 
 bool in_edge_box(QK_Point p, QK_Point q, int x, int y) {
@@ -53,28 +65,26 @@ bool in_edge_box(QK_Point p, QK_Point q, int x, int y) {
 }  // namespace
 
 double dist2_line_point(QK_Line line, int x, int y) {
-  const int x1 = line.first_m.x_m;
-  const int y1 = line.first_m.y_m;
-  const int dx = line.second_m.x_m - x1;
-  const int dy = line.second_m.y_m - y1;
-  if (dx == 0 && dy == 0) {
-    const double ex = x - x1;
-    const double ey = y - y1;
-    return ex * ex + ey * ey;
-  }
-  const long long numerator = static_cast<long long>(y - y1) * dy + static_cast<long long>(x - x1) * dx;
-  const long long denominator = static_cast<long long>(dy) * dy + static_cast<long long>(dx) * dx;
-  const double t = static_cast<double>(numerator) / static_cast<double>(denominator);
-  const double ex = dx * t - (x - x1);
-  const double ey = dy * t - (y - y1);
+  // Differences of ints are exact in double; so are the products and sums
+  // below for coordinates up to 2^26, beyond which the result is close.
+  const double px = static_cast<double>(x) - line.first_m.x_m;
+  const double py = static_cast<double>(y) - line.first_m.y_m;
+  const double dx = static_cast<double>(line.second_m.x_m) - line.first_m.x_m;
+  const double dy = static_cast<double>(line.second_m.y_m) - line.first_m.y_m;
+  if (dx == 0.0 && dy == 0.0) return px * px + py * py;
+  const double t = (py * dy + px * dx) / (dy * dy + dx * dx);
+  const double ex = dx * t - px;
+  const double ey = dy * t - py;
   return ex * ex + ey * ey;
 }
 
 int win_check_line_point(QK_Line line, int x, int y, int& where) {
   const QK_Point& a = line.first_m;
   const QK_Point& b = line.second_m;
-  if (x < std::min(a.x_m, b.x_m) - hit_tolerance || x > std::max(a.x_m, b.x_m) + hit_tolerance ||
-      y < std::min(a.y_m, b.y_m) - hit_tolerance || y > std::max(a.y_m, b.y_m) + hit_tolerance)
+  if (x < Wide{std::min(a.x_m, b.x_m)} - hit_tolerance ||
+      x > Wide{std::max(a.x_m, b.x_m)} + hit_tolerance ||
+      y < Wide{std::min(a.y_m, b.y_m)} - hit_tolerance ||
+      y > Wide{std::max(a.y_m, b.y_m)} + hit_tolerance)
     return 0;
   if (dist2_line_point(line, x, y) >= line_distance2_limit) return 0;
   if (within_tolerance(a, x, y)) {
@@ -94,9 +104,9 @@ int check_line_point(QK_Line line, const Image_pipeline* pipe, int x, int y, int
 }
 
 int win_check_triangle_point(QK_Point a, QK_Point b, QK_Point c, int x, int y, int& where) {
-  const long long d1 = edge_product(a, b, x, y);
-  const long long d2 = edge_product(b, c, x, y);
-  const long long d3 = edge_product(c, a, x, y);
+  const int d1 = edge_side(a, b, x, y);
+  const int d2 = edge_side(b, c, x, y);
+  const int d3 = edge_side(c, a, x, y);
   if ((d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0)) {
     where = 2;
   } else if ((d1 == 0 && in_edge_box(a, b, x, y)) || (d2 == 0 && in_edge_box(b, c, x, y)) ||
@@ -119,7 +129,8 @@ int check_circle_point(QK_Ellipse circle, const Image_pipeline* pipe, int x, int
   if (pipe == nullptr) return 0;
   const QK_Point c = to_device(pipe, circle.center_m);
   const QK_Point rim = to_device(
-      pipe, QK_Point(circle.center_m.x_m + circle.x_radius_m, circle.center_m.y_m));
+      pipe,
+      QK_Point(clamp_to_int(Wide{circle.center_m.x_m} + circle.x_radius_m), circle.center_m.y_m));
   const double radius = dist_point_point(c, rim);
   if (!in_circle_box(c, radius, x, y)) return 0;
   if (within_tolerance(c, x, y)) {
@@ -143,18 +154,18 @@ int check_circle_interior(QK_Ellipse circle, const Image_pipeline* pipe, int x, 
 
 int check_ellipse_point(QK_Ellipse ellipse, const Image_pipeline* pipe, int x, int y, int& where) {
   if (pipe == nullptr) return 0;
-  const QK_Point corner(ellipse.center_m.x_m + std::abs(ellipse.x_radius_m),
-                        ellipse.center_m.y_m + std::abs(ellipse.y_radius_m));
+  const QK_Point corner(clamp_to_int(ellipse.center_m.x_m + std::abs(Wide{ellipse.x_radius_m})),
+                        clamp_to_int(ellipse.center_m.y_m + std::abs(Wide{ellipse.y_radius_m})));
   const QK_Point c = to_device(pipe, ellipse.center_m);
   const QK_Point q = to_device(pipe, corner);
-  const double a = std::abs(c.x_m - q.x_m);
-  const double b = std::abs(c.y_m - q.y_m);
+  const double a = std::fabs(static_cast<double>(c.x_m) - q.x_m);
+  const double b = std::fabs(static_cast<double>(c.y_m) - q.y_m);
   const double left = c.x_m - a;
   const double right = c.x_m + a;
   const double top = c.y_m - b;
   const double bottom = c.y_m + b;
-  if (x < static_cast<int>(left) - hit_tolerance || x > static_cast<int>(right) + hit_tolerance ||
-      y < static_cast<int>(top) - hit_tolerance || y > static_cast<int>(bottom) + hit_tolerance)
+  if (x < static_cast<Wide>(left) - hit_tolerance || x > static_cast<Wide>(right) + hit_tolerance ||
+      y < static_cast<Wide>(top) - hit_tolerance || y > static_cast<Wide>(bottom) + hit_tolerance)
     return 0;
   if (within_tolerance(c, x, y)) {
     where = 1;
@@ -167,8 +178,8 @@ int check_ellipse_point(QK_Ellipse ellipse, const Image_pipeline* pipe, int x, i
   }
   // A flat ellipse has no rim band beyond its centre and corners.
   if (a == 0.0 || b == 0.0) return 0;
-  const double dy = y - c.y_m;
-  const double dx = x - c.x_m;
+  const double dy = static_cast<double>(y) - c.y_m;
+  const double dx = static_cast<double>(x) - c.x_m;
   const double v = dy * dy / (b * b) + dx * dx / (a * a);
   if (std::fabs(v - 1.0) < ellipse_rim_band) {
     where = 0;
@@ -178,11 +189,11 @@ int check_ellipse_point(QK_Ellipse ellipse, const Image_pipeline* pipe, int x, i
 }
 
 double dist_point_point(QK_Point a, QK_Point b) {
-  const long long dx = a.x_m - b.x_m;
-  const long long dy = a.y_m - b.y_m;
-  return std::sqrt(static_cast<double>(dx * dx + dy * dy));
+  const double dx = static_cast<double>(a.x_m) - b.x_m;
+  const double dy = static_cast<double>(a.y_m) - b.y_m;
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 int manhattan_dist_point_point(QK_Point a, QK_Point b) {
-  return std::abs(a.y_m - b.y_m) + std::abs(a.x_m - b.x_m);
+  return clamp_to_int(std::abs(Wide{a.y_m} - b.y_m) + std::abs(Wide{a.x_m} - b.x_m));
 }

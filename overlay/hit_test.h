@@ -34,7 +34,10 @@ double dist_point_point(QK_Point a, QK_Point b);
 int manhattan_dist_point_point(QK_Point a, QK_Point b);
 
 // True when (x, y) lies in the inclusive box of half-size `hit_tolerance` around p.
+// The bounds are taken in long long: p may lie at either end of the int range.
 inline bool within_tolerance(QK_Point p, int x, int y) {
-  return p.x_m - hit_tolerance <= x && x <= p.x_m + hit_tolerance &&
-         p.y_m - hit_tolerance <= y && y <= p.y_m + hit_tolerance;
+  return static_cast<long long>(p.x_m) - hit_tolerance <= x &&
+         x <= static_cast<long long>(p.x_m) + hit_tolerance &&
+         static_cast<long long>(p.y_m) - hit_tolerance <= y &&
+         y <= static_cast<long long>(p.y_m) + hit_tolerance;
 }

@@ -86,7 +86,14 @@ void QK_Overlay::save_state() const {
 
   QK_REQUIRE_OR_RETURN(stored->get_id() == static_cast<unsigned>(id_m), "id_m");
   user_m = im_view_m->get_user();
-  if (!user_m.empty()) record.put_value("user", user_m);
+  // The record names whoever made this change. A change without a user name
+  // drops the previous name: kept, it would make the next save of the
+  // unchanged overlay change the record once more.
+  if (!user_m.empty()) {
+    record.put_value("user", user_m);
+  } else {
+    record.remove_value("user");
+  }
   // Keep the host's marks of keys that do not count as changes.
   record.add_non_significant_tags_of(*stored);
   *stored = record;
