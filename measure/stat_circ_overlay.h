@@ -1,0 +1,92 @@
+// Stat_circ_overlay: a circle placed by its centre and a point on its rim,
+// showing statistics of the rescaled pixel values inside it in a label
+// joined to the centre by a broken connector. Three variants, chosen by two
+// flags at construction and named by the stored "type": the plain one
+// ("measure_stat_circ": mean and deviation), the nuclear-medicine one
+// ("measure_nm_stat_circ": also minimum, maximum, total and pixel count) and
+// the histogram one ("measure_hist_circ": minimum, maximum, mean and
+// deviation with a histogram curve under the label).
+#pragma once
+
+#include <string>
+
+#include "host/qk_types.h"
+#include "measure/histogram.h"
+#include "measure/pixel_stats.h"
+#include "overlay/interactive_overlay.h"
+
+class Drawing_sink;
+
+class Stat_circ_overlay : public Interactive_overlay {
+ public:
+  enum Drag_state { NOTHING = 0, MOVE = 1, RESIZE = 2 };
+
+  Stat_circ_overlay(Image_view* view, Tagparse* config, int nm = 0, int histogram = 0);
+  ~Stat_circ_overlay() override;
+
+  int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
+                unsigned int, void*) override;
+  int button_press(int x, int y, int button, int, unsigned int, void*) override;
+  int button_release(int x, int y, int button, int, unsigned int, void*) override;
+  int pointer_move(int x, int y, int, unsigned int, void*) override;
+  int pointer_drag(int x, int y, int buttons, int, unsigned int, void*) override;
+
+ protected:
+  int pick_test(int x, int y) override { return pick_test(x, y, nullptr); }
+
+ public:
+  void deactivate() override;
+  void draw() override;
+  void set(Image_display* surface, int x, int y, int width, int height) override;
+
+ protected:
+  void save_state(Pipe_overlay* record) const override;
+  void restore_state(Pipe_overlay* record) override;
+
+ public:
+  int can_be_copied() override { return 0; }
+  int can_be_rotated() override { return 0; }
+
+  const QK_Ellipse& circle() const { return circle_m; }
+  int create_state() const { return create_state_m; }
+  const QK_String& result_label() const { return result_string_m; }
+  int histogram_valid() const { return histogram_valid_m; }
+
+  static constexpr int complete_state = 2;
+
+ protected:
+  int is_completely_created() const override { return create_state_m == complete_state ? 1 : 0; }
+  virtual int pick_test(int x, int y, Drag_state* ds);
+
+  // Recomputes the statistics, the label and (histogram variant) the curve.
+  void calculate(int);
+
+  QK_Ellipse circle_m;
+  int create_state_m = 0;
+  Drag_state drag_state_m = NOTHING;
+  int result_drag_m = 0;
+  QK_String result_string_m;
+  QK_Point result_grab_m;
+  int result_offset_m = 20;
+  int nm_mode_m = 0;
+  int histogram_mode_m = 0;
+  int histogram_valid_m = 0;
+  Histogram histogram_m;
+  int histogram_width_m = 0;
+  int histogram_height_m = 0;
+  Value_counts value_counts_m;
+
+ private:
+  QK_Point rim_point() const;
+  QK_Point device_center() const;
+  int device_radius() const;
+  QK_Line connector() const;
+  void set_radius_to(const QK_Point& image_point);
+  void follow_pointer(int x, int y);
+  void apply_drag(int x, int y);
+  std::string statistics_text(const Pixel_stats& stats) const;
+  void render(const Drawing_sink& sink);
+
+  Pixel_span_list spans_m;
+  Pixel_stats_engine engine_m;
+};
