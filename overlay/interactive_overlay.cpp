@@ -50,6 +50,19 @@ void Interactive_overlay::apply_layout_rules() {
   if (output_m == nullptr && picked_m != 0) deactivate();
 }
 
+bool Interactive_overlay::accept_layout(Image_display* surface, int x, int y, int width,
+                                        int height) {
+  store_layout(surface, x, y, width, height);
+  apply_layout_rules();
+  return shows_retained_picture();
+}
+
+int Interactive_overlay::remove_on_deletion_key(QK_KEY key, unsigned char ascii,
+                                                std::string_view where, std::string_view no_view) {
+  if (!is_deletion_key(key, ascii)) return 0;
+  return require_view(where, no_view) ? remove_self() : 0;
+}
+
 int Interactive_overlay::remove_self() {
   if (im_view_m != nullptr) im_view_m->remove_overlay(this);
   picked_m = 0;

@@ -57,6 +57,9 @@ class Interactive_overlay : public QK_Overlay {
   // The usual rules of a layout once it is stored: the visibility rule when
   // there is a view, and a picked overlay given no surface is deactivated.
   void apply_layout_rules();
+  // store_layout() and apply_layout_rules(); true when the layout is to draw
+  // the retained picture (shows_retained_picture()).
+  bool accept_layout(Image_display* surface, int x, int y, int width, int height);
   // Whether a layout draws the retained picture: visible, not picked (the
   // active overlay is drawn by draw()) and with a surface.
   bool shows_retained_picture() const {
@@ -76,6 +79,11 @@ class Interactive_overlay : public QK_Overlay {
   // overlay only after the handler returns. Callers test the key
   // (is_deletion_key) and the view first.
   int remove_self();
+  // A key press that removes the overlay when it is a deletion key and
+  // there is a view (otherwise logs ERROR `no_view` from `where`); any other
+  // key is not handled.
+  int remove_on_deletion_key(QK_KEY key, unsigned char ascii, std::string_view where,
+                             std::string_view no_view);
 
   // picked_m = 0, the view is told (when there is one), the drag ends, and
   // with a surface the overlay lays itself out again and refreshes.

@@ -43,6 +43,7 @@
 // check as `ready` (called just before the move; false gives 0).
 #pragma once
 
+#include "host/qk_assert.h"
 #include "overlay/interactive_overlay.h"
 
 struct Always_ready {
@@ -59,6 +60,8 @@ class Two_click_editing : public Interactive_overlay {
     return self().create_state_m > 0 && self().create_state_m < Derived::complete_state_s;
   }
   bool is_complete() const { return self().create_state_m == Derived::complete_state_s; }
+  // Complete in the complete state (a class may override it).
+  int is_completely_created() const override { return is_complete() ? 1 : 0; }
 
   // A press of button 1 (rules 1 to 3).
   int press_step(int x, int y) {
@@ -88,6 +91,16 @@ class Two_click_editing : public Interactive_overlay {
     return 1;
   }
 
+  // button_press for a class that checks its pipeline (logging from
+  // `where`) before the button: other buttons as other_button_result(),
+  // button 1 through press_step.
+  int press_step_with_pipe(std::string_view where, int x, int y, int button) {
+    QK_PRECONDITION(picked_m != 0, "picked_m");
+    if (!require_pipe(where)) return 0;
+    if (button != 1) return other_button_result();
+    return press_step(x, y);
+  }
+
   // The release of button 1 (rule 4): 0 unless a drag of the complete shape
   // by the picked overlay is in progress.
   template <class Ready = Always_ready>
@@ -98,6 +111,13 @@ class Two_click_editing : public Interactive_overlay {
     d.move_dragged(x, y);
     finish_change(d.drag_state_m);
     return 1;
+  }
+
+  // button_release for a class that checks its pipeline (logging from
+  // `where`) only once the button and the drag are known.
+  int release_step_with_pipe(std::string_view where, int x, int y, int button) {
+    if (button != 1) return other_button_result();
+    return release_step(x, y, [this, where] { return require_pipe(where); });
   }
 
   // Pointer motion with buttons held: with bit 0, the rubber band while
