@@ -23,25 +23,11 @@ Arrow_overlay::Arrow_overlay(Image_view* view, Tagparse* config)
     : Arrow_overlay(view, config, Geometry_space::image) {}
 
 Arrow_overlay::Arrow_overlay(Image_view* view, Tagparse* config, Geometry_space space)
-    : Two_click_editing<Arrow_overlay>(view, config), space_m(space) {
+    : Two_end_editing<Arrow_overlay>(view, config, space) {
   visible_m = 1;
 }
 
-Arrow_overlay::~Arrow_overlay() = default;
-
-QK_Point Arrow_overlay::stored_point(int x, int y) const {
-  return space_m == Geometry_space::image ? to_image(x, y) : QK_Point(x, y);
-}
-
-QK_Line Arrow_overlay::device_line() const {
-  return space_m == Geometry_space::image ? to_device(line_m) : line_m;
-}
-
 void Arrow_overlay::create(int x1, int y1, int x2, int y2) { line_m = QK_Line(x1, y1, x2, y2); }
-
-int Arrow_overlay::is_completely_created() const {
-  return create_state_m == complete_state_s ? 1 : 0;
-}
 
 void Arrow_overlay::get_arrow_points(QK_Line* line, QK_Point* a, QK_Point* b, QK_Point* c) {
   if (line == nullptr || a == nullptr || b == nullptr || c == nullptr || im_view_m == nullptr)
@@ -93,30 +79,11 @@ void Arrow_overlay::deactivate_no_set() {
   drag_state_m = NOTHING;
 }
 
-// Construction and editing: the hooks of Two_click_editing, as the line's.
+// Editing: the drag of the shaft and the drag of the head both move the
+// whole arrow.
 
-void Arrow_overlay::place_first(int x, int y) {
-  const QK_Point p = stored_point(x, y);
-  line_m = QK_Line(p, p);
-}
-
-void Arrow_overlay::place_second(int x, int y) { line_m.second_m = stored_point(x, y); }
-
-void Arrow_overlay::follow_pointer(int x, int y) {
-  if (in_viewport(x, y)) line_m.second_m = stored_point(x, y);
-}
-
-int Arrow_overlay::grab(int x, int y) {
-  if (pick_test(x, y, &drag_state_m) == 0) return 0;
-  grab_m = stored_point(x, y) - line_m.first_m;
-  return 1;
-}
-
-void Arrow_overlay::move_dragged(int x, int y) {
-  if (!in_viewport(x, y)) return;  // the arrow stays where it was
-  const Line_part part =
-      drag_state_m == WHOLE_BY_HEAD ? Line_part::whole : line_part_of(drag_state_m);
-  move_line_part(line_m, part, stored_point(x, y), grab_m);
+Line_part Arrow_overlay::part_of(Drag_state ds) {
+  return ds == WHOLE_BY_HEAD ? Line_part::whole : line_part_of(ds);
 }
 
 // Event handlers. The arrow tests the state of a release or a drag before
@@ -130,15 +97,11 @@ int Arrow_overlay::key_press(int, int, QK_KEY key, unsigned char ascii, int, uns
 }
 
 int Arrow_overlay::button_press(int x, int y, int button, int, unsigned int, void*) {
-  QK_PRECONDITION(picked_m != 0, "picked_m");
-  if (!require_pipe("Arrow_overlay::button_press")) return 0;
-  if (button != 1) return other_button_result();
-  return press_step(x, y);
+  return press_step_with_pipe("Arrow_overlay::button_press", x, y, button);
 }
 
 int Arrow_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
-  if (button != 1) return other_button_result();
-  return release_step(x, y, [this] { return require_pipe("Arrow_overlay::button_release"); });
+  return release_step_with_pipe("Arrow_overlay::button_release", x, y, button);
 }
 
 int Arrow_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,

@@ -1,22 +1,21 @@
 // Arrow_overlay: the arrow annotation, a shaft from the tail (first end) to
 // the tip (second end) with a triangular head at the tip. It is drawn,
-// picked, dragged and deleted like the line (Two_click_editing); a press
+// picked, dragged and deleted like the line (Two_end_editing); a press
 // inside the head also takes the whole arrow. The head is sized in device
 // pixels from the view's tile size, not from the image zoom.
 #pragma once
 
 #include "annotation/arrow_head.h"
 #include "overlay/drawing_sink.h"
-#include "overlay/two_click_editing.h"
+#include "overlay/two_end_editing.h"
 
-class Arrow_overlay : public Two_click_editing<Arrow_overlay> {
+class Arrow_overlay : public Two_end_editing<Arrow_overlay> {
  public:
   // What a drag moves; 1 to 3 are the `where` values of the line hit test,
   // and a hit inside the head moves the whole arrow as well.
   enum Drag_state { NOTHING = 0, TAIL = 1, TIP = 2, WHOLE_BY_SHAFT = 3, WHOLE_BY_HEAD = 4 };
 
   Arrow_overlay(Image_view* view, Tagparse* config);
-  ~Arrow_overlay() override;
 
   int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
                 unsigned int, void*) override;
@@ -36,7 +35,6 @@ class Arrow_overlay : public Two_click_editing<Arrow_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
  public:
   // Sets the tail and the tip; the construction state and the picture are
@@ -53,13 +51,9 @@ class Arrow_overlay : public Two_click_editing<Arrow_overlay> {
  protected:
   virtual int pick_test(int x, int y, Drag_state* ds);
 
-  // Where the ends are held: image pixels of the pipeline, or device pixels
-  // of the pane (Arrow_win_ovl).
-  enum class Geometry_space { image, device };
+  // The ends in device pixels of the pane instead of image pixels (Arrow_win_ovl).
   Arrow_overlay(Image_view* view, Tagparse* config, Geometry_space space);
 
-  QK_Point stored_point(int x, int y) const;
-  QK_Line device_line() const;
   // The answer of the hit test once the line test has been made on the
   // line in device pixels: the line's part, else the head.
   int pick_result(bool on_line, int where, int x, int y, Drag_state* ds);
@@ -79,13 +73,8 @@ class Arrow_overlay : public Two_click_editing<Arrow_overlay> {
 
  private:
   friend class Two_click_editing<Arrow_overlay>;
+  friend class Two_end_editing<Arrow_overlay>;
   static constexpr int complete_state_s = 2;
   static constexpr Drag_state completion_drag_s = TIP;
-  void place_first(int x, int y);
-  void place_second(int x, int y);
-  void follow_pointer(int x, int y);
-  int grab(int x, int y);
-  void move_dragged(int x, int y);
-
-  Geometry_space space_m = Geometry_space::image;
+  static Line_part part_of(Drag_state ds);
 };

@@ -29,12 +29,6 @@ Circle_overlay::Circle_overlay(Image_view* view, Tagparse* config)
   visible_m = 1;
 }
 
-Circle_overlay::~Circle_overlay() = default;
-
-int Circle_overlay::is_completely_created() const {
-  return create_state_m == complete_state_s ? 1 : 0;
-}
-
 int Circle_overlay::pick_test(int x, int y) { return pick_test(x, y, nullptr); }
 
 int Circle_overlay::pick_test(int x, int y, Drag_state* ds) {
@@ -96,20 +90,15 @@ void Circle_overlay::move_dragged(int x, int y) {
 int Circle_overlay::key_press(int, int, QK_KEY key, unsigned char ascii, int, unsigned int,
                               unsigned int, unsigned int, void*) {
   QK_PRECONDITION(picked_m != 0, "picked_m");
-  if (!is_deletion_key(key, ascii)) return 0;
-  return require_view("Circle_overlay::key_press", "Image view not set.") ? remove_self() : 0;
+  return remove_on_deletion_key(key, ascii, "Circle_overlay::key_press", "Image view not set.");
 }
 
 int Circle_overlay::button_press(int x, int y, int button, int, unsigned int, void*) {
-  QK_PRECONDITION(picked_m != 0, "picked_m");
-  if (!require_pipe("Circle_overlay::button_press")) return 0;
-  if (button != 1) return other_button_result();
-  return press_step(x, y);
+  return press_step_with_pipe("Circle_overlay::button_press", x, y, button);
 }
 
 int Circle_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
-  if (button != 1) return other_button_result();
-  return release_step(x, y, [this] { return require_pipe("Circle_overlay::button_release"); });
+  return release_step_with_pipe("Circle_overlay::button_release", x, y, button);
 }
 
 int Circle_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,
@@ -145,9 +134,7 @@ void Circle_overlay::draw() {
 
 void Circle_overlay::set(Image_display* surface, int x, int y, int width, int height) {
   if (!require_pipe("Circle_overlay::set", pipe_not_specified_short)) return;
-  store_layout(surface, x, y, width, height);
-  apply_layout_rules();
-  if (shows_retained_picture()) render(Draw_mode::retained);
+  if (accept_layout(surface, x, y, width, height)) render(Draw_mode::retained);
 }
 
 // Stored record.

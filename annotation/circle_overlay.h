@@ -14,7 +14,6 @@ class Circle_overlay : public Two_click_editing<Circle_overlay> {
   enum Drag_state { NOTHING = 0, CENTRE = 1, RIM = 2 };
 
   Circle_overlay(Image_view* view, Tagparse* config);
-  ~Circle_overlay() override;
 
   int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
                 unsigned int, void*) override;
@@ -34,7 +33,6 @@ class Circle_overlay : public Two_click_editing<Circle_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
   virtual int pick_test(int x, int y, Drag_state* ds);
 

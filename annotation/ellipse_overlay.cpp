@@ -22,12 +22,6 @@ Ellipse_overlay::Ellipse_overlay(Image_view* view, Tagparse* config)
   visible_m = 1;
 }
 
-Ellipse_overlay::~Ellipse_overlay() = default;
-
-int Ellipse_overlay::is_completely_created() const {
-  return create_state_m == complete_state_s ? 1 : 0;
-}
-
 int Ellipse_overlay::pick_test(int x, int y) { return pick_test(x, y, nullptr); }
 
 int Ellipse_overlay::pick_test(int x, int y, Drag_state* ds) {
@@ -115,8 +109,7 @@ int Ellipse_overlay::button_press(int x, int y, int button, int, unsigned int, v
 }
 
 int Ellipse_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
-  if (button != 1) return other_button_result();
-  return release_step(x, y, [this] { return require_pipe("Ellipse_overlay::button_release"); });
+  return release_step_with_pipe("Ellipse_overlay::button_release", x, y, button);
 }
 
 int Ellipse_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,

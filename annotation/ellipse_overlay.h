@@ -19,7 +19,6 @@ class Ellipse_overlay : public Two_click_editing<Ellipse_overlay> {
   enum Drag_state { NOTHING = 0, CENTRE = 1, CORNER = 2 };
 
   Ellipse_overlay(Image_view* view, Tagparse* config);
-  ~Ellipse_overlay() override;
 
   int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
                 unsigned int, void*) override;
@@ -39,7 +38,6 @@ class Ellipse_overlay : public Two_click_editing<Ellipse_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
   virtual int pick_test(int x, int y, Drag_state* ds);
 

@@ -29,12 +29,6 @@ Point_overlay::Point_overlay(Image_view* view, Tagparse* config)
   visible_m = 1;
 }
 
-Point_overlay::~Point_overlay() = default;
-
-int Point_overlay::is_completely_created() const {
-  return create_state_m == complete_state_s ? 1 : 0;
-}
-
 // The hit area is the inside of the marker's circle around the mapped centre.
 int Point_overlay::pick_test(int x, int y) { return pick_test(x, y, nullptr); }
 
@@ -55,8 +49,7 @@ void Point_overlay::move_dragged(int x, int y) {
 int Point_overlay::key_press(int, int, QK_KEY key, unsigned char ascii, int, unsigned int,
                              unsigned int, unsigned int, void*) {
   QK_PRECONDITION(picked_m != 0, "picked_m");
-  if (!is_deletion_key(key, ascii)) return 0;
-  return require_view("Point_overlay::key_press", "Image view not set.") ? remove_self() : 0;
+  return remove_on_deletion_key(key, ascii, "Point_overlay::key_press", "Image view not set.");
 }
 
 int Point_overlay::button_press(int x, int y, int button, int, unsigned int, void*) {
@@ -73,8 +66,7 @@ int Point_overlay::button_press(int x, int y, int button, int, unsigned int, voi
 }
 
 int Point_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
-  if (button != 1) return other_button_result();
-  return release_step(x, y, [this] { return require_pipe("Point_overlay::button_release"); });
+  return release_step_with_pipe("Point_overlay::button_release", x, y, button);
 }
 
 int Point_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,
@@ -115,9 +107,7 @@ void Point_overlay::draw() {
 
 void Point_overlay::set(Image_display* surface, int x, int y, int width, int height) {
   if (!require_pipe("Point_overlay::set", pipe_not_specified_short)) return;
-  store_layout(surface, x, y, width, height);
-  apply_layout_rules();
-  if (shows_retained_picture()) render(Draw_mode::retained);
+  if (accept_layout(surface, x, y, width, height)) render(Draw_mode::retained);
   // A new point asks once for its record to be stored, so it is kept even
   // when it is never edited. The common save needs the view.
   if (initial_save_done_m == 0 && ps_overlay_m == 0 && sr_overlay_m == 0) {

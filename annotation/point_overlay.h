@@ -13,7 +13,6 @@ class Point_overlay : public Two_click_editing<Point_overlay> {
   enum Drag_state { NOTHING = 0, POINT = 1 };
 
   Point_overlay(Image_view* view, Tagparse* config);
-  ~Point_overlay() override;
 
   int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
                 unsigned int, void*) override;
@@ -34,7 +33,6 @@ class Point_overlay : public Two_click_editing<Point_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
   virtual int pick_test(int x, int y, Drag_state* ds);
 

@@ -32,12 +32,6 @@ Polyline_overlay::Polyline_overlay(Image_view* view, std::vector<QK_Line> segmen
   for (const QK_Line& segment : segments) append_segment(segment);
 }
 
-Polyline_overlay::~Polyline_overlay() = default;
-
-int Polyline_overlay::is_completely_created() const {
-  return create_state_m == complete_state_s ? 1 : 0;
-}
-
 CRect Polyline_overlay::get_hit_rect() const { return hit_rect_m; }
 
 int Polyline_overlay::index_next(int i) const {

@@ -24,7 +24,6 @@ class Polyline_overlay : public Two_click_editing<Polyline_overlay> {
   Polyline_overlay(Image_view* view, Tagparse* config);
   // A fixed outline of the given segments, in their order.
   Polyline_overlay(Image_view* view, std::vector<QK_Line> segments);
-  ~Polyline_overlay() override;
 
   int key_press(int x, int y, QK_KEY key, unsigned char ascii, int, unsigned int, unsigned int,
                 unsigned int, void*) override;
@@ -45,7 +44,6 @@ class Polyline_overlay : public Two_click_editing<Polyline_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
  public:
   // The bounding box in device pixels at the last layout or complete drawing.
