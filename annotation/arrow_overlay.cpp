@@ -135,10 +135,7 @@ void Arrow_overlay::render(Draw_mode mode) {
   const QK_Point handles[] = {tail, tip};
   const Drawing_sink sink(*output_m, mode);
   const Shadow_frame frame(sink, viewport().clip_rect(), line_width);
-  // Only the active overlay's picture has handles.
-  draw_shadowed_figure(
-      sink, parts, color_m,
-      sink.is_immediate() ? std::span<const QK_Point>(handles) : std::span<const QK_Point>());
+  draw_shadowed_figure(sink, parts, color_m, handles);
 }
 
 void Arrow_overlay::draw() {

@@ -122,9 +122,7 @@ void Circle_overlay::render(Draw_mode mode) {
   const Figure_part parts[] = {Figure_part(QK_Ellipse(c, r, r))};
   const Drawing_sink sink(*output_m, mode);
   const Shadow_frame frame(sink, viewport().clip_rect(), line_width);
-  draw_shadowed_figure(
-      sink, parts, color_m,
-      sink.is_immediate() ? std::span<const QK_Point>(&c, 1) : std::span<const QK_Point>());
+  draw_shadowed_figure(sink, parts, color_m, std::span<const QK_Point>(&c, 1));
 }
 
 void Circle_overlay::draw() {

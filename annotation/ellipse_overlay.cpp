@@ -136,11 +136,8 @@ void Ellipse_overlay::render(Draw_mode mode) {
   const Figure_part parts[] = {Figure_part(QK_Ellipse(c, r.x_m, r.y_m))};
   const Drawing_sink sink(*output_m, mode);
   const Shadow_frame frame(sink, viewport().clip_rect(), line_width);
-  if (!sink.is_immediate()) {
-    draw_shadowed_figure(sink, parts, color_m);
-    return;
-  }
   draw_shadowed_figure(sink, parts, color_m, std::span<const QK_Point>(&c, 1));
+  if (!sink.is_immediate()) return;
   const QK_Point d = c - QK_Point(1, 1);
   sink.ellipse(QK_Ellipse(d, r.x_m, r.y_m), 0);
   const QK_Point corners[] = {{d.x_m - r.x_m, d.y_m - r.y_m},

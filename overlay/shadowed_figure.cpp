@@ -33,6 +33,7 @@ Figure_part::Figure_part(const QK_Ellipse& ellipse)
 
 void draw_shadowed_figure(const Drawing_sink& sink, std::span<const Figure_part> parts,
                           const std::string& color, std::span<const QK_Point> handles) {
+  if (!sink.is_immediate()) handles = {};
   for (const QK_Point& p : handles) draw_handle_shadow(sink, p);
   for (const Figure_part& part : parts) draw_part(sink, part, part.shadow_offset);
   sink.set_color(color);

@@ -28,7 +28,8 @@ struct Figure_part {
 
 // Starting in the current (black) colour and pen: the shadow squares of the
 // handles, the parts moved by their shadow offsets, set_color(color), the
-// parts, the handle squares.
+// parts, the handle squares. Handles belong to the active overlay's picture:
+// they are drawn into the immediate list only.
 void draw_shadowed_figure(const Drawing_sink& sink, std::span<const Figure_part> parts,
                           const std::string& color, std::span<const QK_Point> handles = {});
 
