@@ -16,6 +16,7 @@
 
 #include "viewer/dicom_dataset.h"
 #include "viewer/dicom_facts.h"
+#include "viewer/dicom_nesting.h"
 
 namespace {
 
@@ -162,6 +163,11 @@ void register_dicom_codecs() {
 std::unique_ptr<Dicom_image> read_dicom_image(const std::string& path, std::string& error) {
   register_dicom_codecs();
   if (!has_dicom_prefix(path, error)) return nullptr;
+  std::string why;
+  if (!check_dicom_nesting(path, max_dicom_nesting, why)) {
+    error = path + ": " + why;
+    return nullptr;
+  }
 
   auto file = std::make_unique<DcmFileFormat>();
   OFCondition status =
@@ -174,7 +180,6 @@ std::unique_ptr<Dicom_image> read_dicom_image(const std::string& path, std::stri
   }
   DcmDataset* ds = file->getDataset();
   Pixel_layout layout;
-  std::string why;
   if (!read_layout(ds, layout, why)) {
     error = path + ": " + why;
     return nullptr;

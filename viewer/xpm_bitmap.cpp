@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "host/qk_log.h"
@@ -44,6 +47,32 @@ const char* entry_color(const XpmColor& color) {
   for (const char* text : {color.c_color, color.g_color, color.g4_color, color.m_color})
     if (text != nullptr && *text != '\0') return text;
   return nullptr;
+}
+
+// The values line of an XPM file ("width height colours chars-per-pixel"),
+// checked before libXpm allocates anything for the picture.
+bool header_within_limits(const std::string& file) {
+  constexpr std::size_t max_file = 16u * 1024u * 1024u;
+  constexpr std::size_t head_size = 64u * 1024u;
+  std::error_code ignored;
+  const auto size = std::filesystem::file_size(file, ignored);
+  if (ignored || size > max_file) return false;
+  std::ifstream in(file, std::ios::binary);
+  std::string head(head_size, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  const std::size_t brace = head.find('{');
+  const std::size_t quote = head.find('"', brace == std::string::npos ? 0 : brace);
+  if (quote == std::string::npos) return false;
+  long width = 0;
+  long height = 0;
+  long colors = 0;
+  long chars = 0;
+  if (std::sscanf(head.c_str() + quote + 1, "%ld %ld %ld %ld", &width, &height, &colors, &chars) !=
+      4)
+    return false;
+  return width > 0 && height > 0 && width <= Xpm_cache::max_side && height <= Xpm_cache::max_side &&
+         colors > 0 && colors <= 65536 && chars > 0 && chars <= 8;
 }
 
 }  // namespace
@@ -90,6 +119,10 @@ Xpm_cache::~Xpm_cache() {
 cairo_surface_t* Xpm_cache::get(const std::string& file) {
   if (const auto it = pictures_m.find(file); it != pictures_m.end()) return it->second;
   cairo_surface_t*& picture = pictures_m[file];
+  if (!header_within_limits(file)) {
+    qk_logf(qk_log_level::warning, "Xpm_cache::get", "Cannot read the picture %s.", file.c_str());
+    return nullptr;
+  }
   XpmImage image;
   std::memset(&image, 0, sizeof image);
   std::vector<char> name(file.begin(), file.end());

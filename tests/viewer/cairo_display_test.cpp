@@ -271,6 +271,19 @@ TEST_F(Cairo_surface, XpmPicturesAreMeasuredAndDrawnWithTheirTransparency) {
   EXPECT_EQ(png->at(0, 0), 0x404040u);
 }
 
+TEST_F(Cairo_surface, XpmFilesBeyondTheLimitsAreRefusedBeforeReading) {
+  const std::string huge = dir_.file("huge.xpm");
+  std::ofstream(huge)
+      << "/* XPM */\nstatic char* icon[] = {\n\"60000 60000 1 1\",\n\"r c #ff0000\"};\n";
+  const std::string garbage = dir_.file("garbage.xpm");
+  std::ofstream(garbage) << "not a picture";
+  int w = 1;
+  int h = 1;
+  EXPECT_EQ(display_.get_bitmap_size(huge, w, h), 0);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(display_.get_bitmap_size(garbage, w, h), 0);
+}
+
 TEST(Text_encoding, Windows1252BytesBecomeUtf8) {
   EXPECT_EQ(windows1252_to_utf8("30.0\xB0"), "30.0\xC2\xB0");
   EXPECT_EQ(windows1252_to_utf8("mm\xB2"), "mm\xC2\xB2");
