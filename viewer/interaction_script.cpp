@@ -17,7 +17,7 @@ struct Op_syntax {
   int max_args;
 };
 
-constexpr std::array<Op_syntax, 19> syntax = {{
+constexpr std::array<Op_syntax, 21> syntax = {{
     {"tool", Script_op::tool, 1, 1},
     {"press", Script_op::press, 2, 3},
     {"release", Script_op::release, 2, 3},
@@ -26,6 +26,8 @@ constexpr std::array<Op_syntax, 19> syntax = {{
     {"click", Script_op::click, 2, 3},
     {"double_click", Script_op::double_click, 2, 3},
     {"key", Script_op::key, 1, 2},
+    {"key_down", Script_op::key_down, 1, 2},
+    {"key_up", Script_op::key_up, 1, 2},
     {"type", Script_op::type, 0, 0},
     {"wheel", Script_op::wheel, 3, 3},
     {"save", Script_op::save, 0, 0},
@@ -123,6 +125,8 @@ std::string read_arguments(const Op_syntax& op, const std::vector<std::string>& 
       if (!parse_int(args[2], -32768, 32767, command.value)) return "bad wheel delta";
       return {};
     case Script_op::key:
+    case Script_op::key_down:
+    case Script_op::key_up:
       if (!parse_int(args[0], 0, 65535, command.x)) return "bad key code";
       if (n == 2 && !parse_int(args[1], 0, 255, command.value)) {
         if (args[1].size() != 1) return "bad character (a decimal byte or one character)";
@@ -230,6 +234,8 @@ std::string describe(const Script_command& c) {
       out << ' ' << c.x << ' ' << c.y;
       break;
     case Script_op::key:
+    case Script_op::key_down:
+    case Script_op::key_up:
       out << ' ' << c.x << ' ' << c.value;
       break;
     case Script_op::zoom:

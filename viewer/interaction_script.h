@@ -11,6 +11,8 @@
 //   double_click X Y [BUTTON]  press, release, double click, release
 //   key CODE [CHAR]            key press and release; CHAR a decimal byte
 //                              or one non-digit character
+//   key_down CODE [CHAR]       a key press alone (a modifier held over the
+//   key_up CODE [CHAR]         next lines), and its release
 //   type TEXT                  key 1024 for each byte of the rest of the line;
 //                              "\n" is a line feed (10), "\\" a backslash
 //   wheel X Y DELTA
@@ -34,6 +36,8 @@ enum class Script_op {
   click,
   double_click,
   key,
+  key_down,
+  key_up,
   type,
   wheel,
   save,

@@ -98,6 +98,12 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
     case Script_op::key:
       result = taken(view_m.key(c.x, static_cast<unsigned char>(c.value)));
       return true;
+    case Script_op::key_down:
+      result = taken(view_m.key_down(c.x, static_cast<unsigned char>(c.value)));
+      return true;
+    case Script_op::key_up:
+      result = taken(view_m.key_up(c.x, static_cast<unsigned char>(c.value)));
+      return true;
     case Script_op::type: {
       int count = 0;
       for (const char ch : c.text) {

@@ -38,7 +38,7 @@ const char* orientation_label(IM_ORIENT code);
 
 class View_geometry {
  public:
-  static constexpr double min_zoom = 1.0 / 64.0;
+  static constexpr double min_zoom = 1.0 / 1024.0;
   static constexpr double max_zoom = 64.0;
 
   // Derives the mapping for an image of width x height. Brings the derived

@@ -77,7 +77,10 @@ class Viewer_view : public Image_view {
   int double_click(int x, int y, int button);
   int move(int x, int y);
   int drag(int x, int y, int buttons);
+  // A key pressed and released; key_down and key_up for a key held meanwhile.
   int key(QK_KEY key, unsigned char character);
+  int key_down(QK_KEY key, unsigned char character);
+  int key_up(QK_KEY key, unsigned char character);
   int wheel(int x, int y, short delta);
 
   // Stored records. save_records gives every new overlay an id and a record
@@ -157,6 +160,8 @@ class Viewer_view : public Image_view {
   // Surface coordinates -> the overlay's pane coordinates.
   QK_Point to_pane(const QK_Overlay* overlay, int x, int y) const;
   int offer_press(int x, int y, int button, QK_Overlay* skip);
+  template <class Handler>
+  int route_to_active(int x, int y, Handler handler);
   void paint_images();
   static void s_image_dirty(Message* message, void* context);
 

@@ -45,62 +45,67 @@ int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
   return 0;
 }
 
-int Viewer_view::release(int x, int y, int button) {
+// The pattern of every pointer event but the press: remember the pointer,
+// give the event to the active overlay in its pane's coordinates.
+template <class Handler>
+int Viewer_view::route_to_active(int x, int y, Handler handler) {
   Operation_scope scope(*this);
   last_x_m = x;
   last_y_m = y;
   if (active_m == nullptr) return 0;
   const QK_Point p = to_pane(active_m, x, y);
-  return active_m->button_release(p.x_m, p.y_m, button, 0, 0, nullptr);
+  return handler(*active_m, p.x_m, p.y_m);
+}
+
+int Viewer_view::release(int x, int y, int button) {
+  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+    return o.button_release(px, py, button, 0, 0, nullptr);
+  });
 }
 
 int Viewer_view::double_click(int x, int y, int button) {
-  Operation_scope scope(*this);
-  last_x_m = x;
-  last_y_m = y;
-  if (active_m == nullptr) return 0;
-  const QK_Point p = to_pane(active_m, x, y);
-  return active_m->double_click(p.x_m, p.y_m, button, 0, 0, nullptr);
+  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+    return o.double_click(px, py, button, 0, 0, nullptr);
+  });
 }
 
 int Viewer_view::move(int x, int y) {
-  Operation_scope scope(*this);
-  last_x_m = x;
-  last_y_m = y;
-  if (active_m == nullptr) return 0;
-  const QK_Point p = to_pane(active_m, x, y);
-  return active_m->pointer_move(p.x_m, p.y_m, 0, 0, nullptr);
+  return route_to_active(
+      x, y, [&](QK_Overlay& o, int px, int py) { return o.pointer_move(px, py, 0, 0, nullptr); });
 }
 
 int Viewer_view::drag(int x, int y, int buttons) {
+  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+    return o.pointer_drag(px, py, buttons, 0, 0, nullptr);
+  });
+}
+
+int Viewer_view::key_down(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
-  last_x_m = x;
-  last_y_m = y;
   if (active_m == nullptr) return 0;
-  const QK_Point p = to_pane(active_m, x, y);
-  return active_m->pointer_drag(p.x_m, p.y_m, buttons, 0, 0, nullptr);
+  const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
+  return active_m->key_press(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
+}
+
+int Viewer_view::key_up(QK_KEY key, unsigned char character) {
+  Operation_scope scope(*this);
+  if (active_m == nullptr) return 0;
+  const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
+  return active_m->key_release(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
 }
 
 int Viewer_view::key(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
   QK_Overlay* target = active_m;
-  if (target == nullptr) return 0;
-  const QK_Point p = to_pane(target, last_x_m, last_y_m);
-  const int taken = target->key_press(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
-  // The release goes to the overlay that is active now (the press may
-  // have removed or deactivated the first one).
-  if (active_m != nullptr) {
-    const QK_Point q = to_pane(active_m, last_x_m, last_y_m);
-    active_m->key_release(q.x_m, q.y_m, key, character, 0, 0, 0, 0, nullptr);
-  }
+  const int taken = key_down(key, character);
+  // The release belongs to the overlay that had the press, while it is
+  // still the active one (the press may have removed or deactivated it).
+  if (target != nullptr && active_m == target) key_up(key, character);
   return taken;
 }
 
 int Viewer_view::wheel(int x, int y, short delta) {
-  Operation_scope scope(*this);
-  last_x_m = x;
-  last_y_m = y;
-  if (active_m == nullptr) return 0;
-  const QK_Point p = to_pane(active_m, x, y);
-  return active_m->mouse_wheel(p.x_m, p.y_m, 0, delta, 0, 0, nullptr);
+  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+    return o.mouse_wheel(px, py, 0, delta, 0, 0, nullptr);
+  });
 }

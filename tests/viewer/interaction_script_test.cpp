@@ -39,6 +39,8 @@ TEST(Interaction_script, EveryCommandReadsItsArguments) {
       "key 1060\n"
       "key 1024 8\n"
       "key 1024 a\n"
+      "key_down 1050\n"
+      "key_up 1050\n"
       "type a\\nb\\\\c # not a comment\n"
       "wheel 3 4 -120\n"
       "save\nreload\nprint\nfit\n"
@@ -48,7 +50,7 @@ TEST(Interaction_script, EveryCommandReadsItsArguments) {
       "window 2048 4096\n"
       "mode 3\r\n");
   const auto& c = script.commands;
-  ASSERT_EQ(c.size(), 22u);
+  ASSERT_EQ(c.size(), 24u);
   EXPECT_EQ(c[0].op, Script_op::tool);
   EXPECT_EQ(c[0].text, "measure_distance");
   EXPECT_EQ(c[0].line, 3);
@@ -59,17 +61,20 @@ TEST(Interaction_script, EveryCommandReadsItsArguments) {
   EXPECT_EQ(c[8].x, 1060);
   EXPECT_EQ(c[9].value, 8);
   EXPECT_EQ(c[10].value, 'a');
-  EXPECT_EQ(c[11].op, Script_op::type);
-  EXPECT_EQ(c[11].text, "a\nb\\c # not a comment");
-  EXPECT_EQ(c[12].value, -120);
-  EXPECT_EQ(c[16].op, Script_op::fit);
-  EXPECT_DOUBLE_EQ(c[17].a, 2.5);
-  EXPECT_DOUBLE_EQ(c[18].b, 0.75);
-  EXPECT_EQ(c[19].x, 7);
-  EXPECT_DOUBLE_EQ(c[20].b, 4096.0);
-  EXPECT_EQ(c[21].x, 3);
+  EXPECT_EQ(c[11].op, Script_op::key_down);
+  EXPECT_EQ(c[12].op, Script_op::key_up);
+  EXPECT_EQ(c[12].x, 1050);
+  EXPECT_EQ(c[13].op, Script_op::type);
+  EXPECT_EQ(c[13].text, "a\nb\\c # not a comment");
+  EXPECT_EQ(c[14].value, -120);
+  EXPECT_EQ(c[18].op, Script_op::fit);
+  EXPECT_DOUBLE_EQ(c[19].a, 2.5);
+  EXPECT_DOUBLE_EQ(c[20].b, 0.75);
+  EXPECT_EQ(c[21].x, 7);
+  EXPECT_DOUBLE_EQ(c[22].b, 4096.0);
+  EXPECT_EQ(c[23].x, 3);
   EXPECT_EQ(describe(c[2]), "press 10 20 3");
-  EXPECT_EQ(describe(c[11]), "type \"a\nb\\c # not a comment\"");
+  EXPECT_EQ(describe(c[13]), "type \"a\nb\\c # not a comment\"");
 }
 
 TEST(Interaction_script, BadLinesAreReportedWithFileAndLine) {
