@@ -112,6 +112,36 @@ TEST_P(Mapping, WorldTransformRoundsToTheTransformedPixel) {
   });
 }
 
+TEST_P(Mapping, RenderedPanesShowThePixelThatInvertPointNames) {
+  pipe_->set_window(32768.0, 65536.0);
+  for_each_state(false, [&](double zoom) {
+    if (zoom != 0.5 && zoom != 1.0 && zoom != 3.0) return;
+    std::vector<std::uint8_t> grey;
+    pipe_->render(grey);
+    const Lookup_table& table = pipe_->get_lookup_table();
+    Internal_pipe_state state;
+    pipe_->get_state(state);
+    const double left = (state.crop_center_x_m - state.crop_width_m / 2) * image_w;
+    const double top = (state.crop_center_y_m - state.crop_height_m / 2) * image_h;
+    for (int y = 0; y < pane_h; y += 5) {
+      for (int x = 0; x < pane_w; x += 5) {
+        const QK_Point i = inverse(QK_Point(x, y));
+        const double right = std::min(left + state.crop_width_m * image_w, 1.0 * image_w);
+        const double bottom = std::min(top + state.crop_height_m * image_h, 1.0 * image_h);
+        const double l = std::max(left, 0.0);
+        const double t = std::max(top, 0.0);
+        // Pixels cut by the crop window's border may go either way.
+        const bool inside = i.x_m > l && i.x_m + 1 < right && i.y_m > t && i.y_m + 1 < bottom;
+        const bool outside = i.x_m + 1 <= l || i.x_m >= right || i.y_m + 1 <= t || i.y_m >= bottom;
+        if (!inside && !outside) continue;
+        const int expected = inside ? table.map(image_->pixels().value(i.x_m, i.y_m)) : 0;
+        ASSERT_EQ(grey[static_cast<std::size_t>(y) * pane_w + x], expected)
+            << x << "," << y << " -> " << i.x_m << "," << i.y_m << " top " << top;
+      }
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryOrientation, Mapping, ::testing::Range(0, 8),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(orientation_label(info.param));

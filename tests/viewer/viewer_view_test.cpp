@@ -137,6 +137,24 @@ TEST_F(View_fixture, EventsArriveInTheCoordinatesOfTheOverlaysPane) {
   EXPECT_EQ(view_.get_pipe_index(view_.get_pipeline(1)), 1);
 }
 
+TEST_F(View_fixture, TilesShowARunOfImagesFromTheFirstOne) {
+  for (int i = 0; i < 4; ++i) view_.add_image(gradient_image(50, 50));  // images 1..4
+  view_.set_tile_layout(2, 2);
+  view_.set_first_image(2);
+  ASSERT_EQ(view_.get_panes().size(), 4u);
+  EXPECT_EQ(view_.get_panes()[0].image_index_m, 2);
+  EXPECT_EQ(view_.get_panes()[2].image_index_m, 4);
+  EXPECT_EQ(view_.get_panes()[3].image_index_m, -1);  // past the last image
+  EXPECT_EQ(view_.get_displayed_pipe(1), nullptr);
+  EXPECT_EQ(view_.get_displayed_pipe(3), view_.get_pipeline(3));
+  EXPECT_EQ(view_.is_pipe_visible(4), 1);
+  EXPECT_EQ(view_.get_active_image(), 2);  // kept among the shown images
+  EXPECT_EQ(view_.get_tile_rows() * view_.get_tile_columns(), 4);
+  view_.set_first_image(99);
+  EXPECT_EQ(view_.get_first_image(), 4);
+  EXPECT_EQ(view_.get_n_images(), 5);
+}
+
 TEST_F(View_fixture, SavingMakesRecordsForCompleteOverlaysOnly) {
   placed_probe(40, 30);
   view_.create_overlay("viewer_probe");  // never placed
