@@ -38,31 +38,31 @@ struct Simd {
     const V low = _mm256_set1_epi64x(0xffffffff);
     return _mm256_add_epi64(_mm256_and_si256(m, low), _mm256_srli_epi64(m, 32));
   }
+  // Reductions by shuffles: a 32-byte aligned array on the stack would make
+  // the compiler keep the loop's accumulators in memory.
   static std::int64_t hsum_i32(V v) {
-    alignas(32) std::int32_t a[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(a), v);
-    std::int64_t s = 0;
-    for (int i = 0; i < 8; ++i) s += a[i];
-    return s;
+    const __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)),
+                                          _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+    return static_cast<std::int64_t>(hsum_u64(wide));
   }
   static std::uint64_t hsum_u64(V v) {
-    alignas(32) std::uint64_t a[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(a), v);
-    return a[0] + a[1] + a[2] + a[3];
+    const __m128i s = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(s)) +
+           static_cast<std::uint64_t>(_mm_extract_epi64(s, 1));
   }
   static int hmin16(V v) {
-    alignas(32) std::int16_t a[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(a), v);
-    int m = a[0];
-    for (int i = 1; i < 16; ++i) m = a[i] < m ? a[i] : m;
-    return m;
+    __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+    m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+    return static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
   }
   static int hmax16(V v) {
-    alignas(32) std::int16_t a[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(a), v);
-    int m = a[0];
-    for (int i = 1; i < 16; ++i) m = a[i] > m ? a[i] : m;
-    return m;
+    __m128i m = _mm_max_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+    return static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
   }
 };
 
