@@ -426,10 +426,11 @@ void Base_area_overlay::save_state(Pipe_overlay* record) const {
   internal_save_state(record);
   std::string nodes;
   if (!edges_m.empty()) {
-    const QK_Point& start = edges_m.front().first_m;
-    nodes = int_text(start.x_m) + ":" + int_text(start.y_m);
-    for (const QK_Line& e : edges_m)
-      nodes += ";" + int_text(e.second_m.x_m) + ":" + int_text(e.second_m.y_m);
+    append_point_text(nodes, edges_m.front().first_m);
+    for (const QK_Line& e : edges_m) {
+      nodes.push_back(';');
+      append_point_text(nodes, e.second_m);
+    }
   }
   record->put_value("nodes", nodes);
   record->put_value("rx", int_text(result_string_m.position_m.x_m));

@@ -51,9 +51,13 @@ QK_Point image_point(const Image_pipeline& pipe, int x, int y) {
   return p;
 }
 
-std::string point_text(const QK_Point& p) { return int_text(p.x_m) + ":" + int_text(p.y_m); }
-
 }  // namespace
+
+void append_point_text(std::string& text, const QK_Point& p) {
+  text.append(int_text(p.x_m));
+  text.push_back(':');
+  text.append(int_text(p.y_m));
+}
 
 bool read_point_token(std::string_view token, QK_Point& p) {
   if (!read_int_prefix(token, p.x_m)) return false;
@@ -169,11 +173,12 @@ void Histogram::save_state(Pipe_overlay* record, const Image_pipeline* pipe) con
   record->put_value("sy", int_text(start.y_m));
   record->put_value("ey", int_text(end.y_m));
 
-  std::string curve = point_text(start);
+  std::string curve;
+  append_point_text(curve, start);
   for (std::size_t i = 0; i < bins_m.size(); ++i) {
-    curve += ';';
-    curve += point_text(image_point(*pipe, saturate(static_cast<long long>(x) + i),
-                                    saturate(static_cast<long long>(y) - bins_m[i])));
+    curve.push_back(';');
+    append_point_text(curve, image_point(*pipe, saturate(static_cast<long long>(x) + i),
+                                         saturate(static_cast<long long>(y) - bins_m[i])));
   }
   record->put_value("histogram", curve);
 }

@@ -65,6 +65,9 @@ void for_each_point_token(std::string_view text, F&& f) {
   }
 }
 
+// Appends "x:y" ("%d:%d"), the form of one point of a stored list.
+void append_point_text(std::string& text, const QK_Point& p);
+
 // Reads a token as "%d:%d" does: the x when the token starts with a number,
 // then the y when a ':' and a number follow; whatever does not parse keeps
 // its previous value. Numbers saturate at the int range. True when both
