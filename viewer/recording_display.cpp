@@ -135,6 +135,11 @@ void Recording_display::reset_clip() {
   record("reset_clip");
 }
 
+void Recording_display::begin_frame() {
+  retained_m.clear();
+  immediate_m.clear();
+}
+
 void Recording_display::clear() {
   calls_m.clear();
   retained_m.clear();

@@ -2,6 +2,9 @@
 // can check exact drawing sequences. Retained calls (add_*) and immediate
 // calls (draw_*) are also kept in two lists together with the colour, line
 // width, style and clip in force; refresh() clears the immediate list.
+// As a frame surface of Viewer_view, each full repaint (begin_frame) starts
+// both lists afresh; the call list keeps everything, and pane pictures are
+// not recorded.
 #pragma once
 
 #include <optional>
@@ -9,8 +12,9 @@
 #include <vector>
 
 #include "host/image_display.h"
+#include "viewer/frame_surface.h"
 
-class Recording_display : public Image_display {
+class Recording_display : public Image_display, public Frame_surface {
  public:
   Recording_display(int width = 512, int height = 512) : width_m(width), height_m(height) {}
 
@@ -38,6 +42,11 @@ class Recording_display : public Image_display {
   void set_line_style(int style) override;
   void set_clip_rect(const QK_Rectangle& rect) override;
   void reset_clip() override;
+
+  // Frame_surface.
+  void begin_frame() override;
+  void put_pane_image(int /*x*/, int /*y*/, int /*width*/, int /*height*/,
+                      std::vector<std::uint8_t> /*grey*/) override {}
 
   // Every call in order, e.g. "set_color #000000", "add_line 10,20 30,40".
   const std::vector<std::string>& calls() const { return calls_m; }
