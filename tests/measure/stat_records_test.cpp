@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,5 +181,57 @@ INSTANTIATE_TEST_SUITE_P(Variants, Round_trip,
                          [](const testing::TestParamInfo<Round_trip_case>& info) {
                            return std::string(info.param.type);
                          });
+
+}  // namespace
+
+namespace {
+
+// Junk from a small alphabet of the stored forms: digits, signs, separators,
+// huge numbers.
+std::string junk(std::mt19937& random) {
+  static const char* const pieces[] = {"0",           "7",  "-3", "12",         ":",
+                                       ";",           ";;", "x",  " ",          "99999999999",
+                                       "-2147483648", "40", "+5", "2147483647", "1e9"};
+  std::string text;
+  const int n = static_cast<int>(random() % 40);
+  for (int i = 0; i < n; ++i) text += pieces[random() % (sizeof pieces / sizeof *pieces)];
+  return text;
+}
+
+TEST(Stat_damaged_records, NoVariantCrashesOnJunk) {
+  Log_capture log;  // the warnings of the junk are expected
+  Test_host host;
+  Recording_display surface(400, 300);
+  Stat_test_image image(60, 50, Pixel_storage::signed_16);
+  image.storage_m.fill(-5);
+  host.pipe.image_m = &image;
+  std::mt19937 random(17);
+  const char* const keys[] = {"nodes", "x",  "y",  "radius",    "rx",       "ry",
+                              "sx",    "sy", "ex", "histogram", "precision"};
+  for (const char* type :
+       {"measure_area", "measure_stat_area", "measure_nm_stat_area", "measure_hist_area",
+        "measure_stat_circ", "measure_nm_stat_circ", "measure_hist_circ"}) {
+    for (int round = 0; round < 60; ++round) {
+      Pipe_overlay record(3);
+      record.put_value("type", type);
+      for (const char* key : keys)
+        if (random() % 3 != 0) record.put_value(key, junk(random));
+      std::unique_ptr<QK_Overlay> overlay = make_overlay(type, &host.view, nullptr);
+      ASSERT_NE(overlay, nullptr);
+      overlay->set_pipe(&host.pipe);
+      overlay->set_id(3);
+      overlay->restore_state_ex(&record);
+      overlay->set(&surface, 0, 0, 400, 300);
+      overlay->pick(static_cast<int>(random() % 400), static_cast<int>(random() % 300));
+      overlay->set_picked();
+      overlay->draw();
+      overlay->rotate(90);
+      overlay->flip(1);
+      host.store.add_record(0, 3);
+      overlay->save_state();
+      surface.clear();
+    }
+  }
+}
 
 }  // namespace
