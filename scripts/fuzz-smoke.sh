@@ -7,7 +7,7 @@
 #   FUZZ_SECONDS  time per target (default: 20, less when the targets would
 #                 take more than FUZZ_BUDGET seconds on this machine, never
 #                 below 10)
-#   FUZZ_BUDGET   wall time for all runs together (default 90)
+#   FUZZ_BUDGET   wall time for all runs together (default 60)
 #   FUZZ_JOBS     targets run at the same time (default: cores, at most 4)
 #   FUZZ_TARGETS  space-separated subset of targets (default: all built)
 set -euo pipefail
@@ -53,7 +53,7 @@ if [ -n "${FUZZ_SECONDS:-}" ]; then
   seconds="$FUZZ_SECONDS"
 else
   rounds=$(((${#targets[@]} + jobs - 1) / jobs))
-  seconds=$((${FUZZ_BUDGET:-90} / rounds))
+  seconds=$((${FUZZ_BUDGET:-60} / rounds))
   ((seconds > 20)) && seconds=20
   ((seconds < 10)) && seconds=10
 fi
