@@ -65,8 +65,9 @@ TEST(Concurrency, LogLinesFromManyThreadsStayWhole) {
 }
 
 // Each thread owns a counter and a message name; a shared name reaches every
-// subscriber at the time. A counter that is told its subscription ended must
-// not be called again.
+// subscriber at the time. Once unsubscribe has returned, no delivery may
+// reach the context any more, not even one another thread had begun: the
+// owner is free to destroy it.
 struct Receiver {
   std::atomic<int> own_calls{0};
   std::atomic<bool> unsubscribed{false};
