@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/image_display.h"
 #include "host/image_pipeline.h"
-#include "host/image_view.h"
-#include "host/pipe_overlay.h"
 #include "host/qk_assert.h"
-#include "host/qk_log.h"
 #include "measure/base_area_geometry.h"
 #include "overlay/app_text.h"
-#include "overlay/drawing_sink.h"
-#include "overlay/handles.h"
 #include "overlay/hit_test.h"
 #include "overlay/record_keys.h"
 #include "overlay/result_label.h"
-#include "overlay/shadowed_line.h"
-#include "overlay/shadowed_text.h"
 
 namespace {
 
@@ -25,10 +17,6 @@ constexpr std::string_view pipe_not_accessible = "Pipe not accessible.";
 constexpr int default_result_offset = 20;
 // Half-size of the box around the centre handle that picks it.
 constexpr int center_pick_size = 2;
-// Line widths and styles of the outline's parts.
-constexpr int edge_width = 2;
-constexpr int preview_style = 2;
-constexpr int connector_style = 1;
 
 bool inside(const QK_Rectangle& region, const QK_Point& p) {
   const auto [x_lo, x_hi] = std::minmax(region.ul_m.x_m, region.lr_m.x_m);
@@ -311,166 +299,4 @@ int Base_area_overlay::pick_test(int x, int y, Drag_state* ds) {
   }
   if (ds != nullptr) *ds = NOTHING;
   return 0;
-}
-
-// Drawing.
-
-void Base_area_overlay::place_label() {
-  if (edges_m.empty()) return;
-  place_result_label(result_string_m, edges_m.front().first_m, result_offset_m, *pipe_m,
-                     viewport());
-}
-
-void Base_area_overlay::place_histogram() {
-  const QK_Point p = to_device(result_string_m.position_m);
-  histogram_m.set_position(
-      {p.x_m, p.y_m + histogram_height_m + 2 * result_string_m.font_m.size_m + 10});
-}
-
-void Base_area_overlay::put_result(QK_String label, int immediate) {
-  const Drawing_sink sink(*output_m, immediate != 0 ? Draw_mode::immediate : Draw_mode::retained);
-  sink.set_color(overlay_color::shadow);
-  result_string_m.font_m.size_m = result_label_font_size(viewport(), output_m);
-  label.font_m.size_m = result_string_m.font_m.size_m;
-  sink.text(shadow_text(label), 0);
-  sink.set_line_style(0);
-  sink.set_color(color_m);
-  sink.text(label, 0);
-}
-
-void Base_area_overlay::render_outline(const Drawing_sink& sink, bool immediate) const {
-  for (const QK_Line& e : edges_m) {
-    const QK_Line d = to_device(e);
-    sink.set_color(overlay_color::shadow);
-    sink.set_line_width(edge_width);
-    if (immediate) draw_handle_shadow(sink, d.first_m);
-    sink.line(shadow_line(d));
-    sink.set_color(color_m);
-    sink.line(d);
-    if (immediate) draw_handle(sink, d.first_m);
-  }
-}
-
-void Base_area_overlay::render_result(const Drawing_sink& sink, bool immediate) {
-  place_label();
-  sink.set_line_width(1);
-  sink.set_line_style(connector_style);
-  draw_shadowed_line(sink, to_device(connector()), color_m);
-  sink.set_line_style(0);
-  QK_String label = result_string_m;
-  label.position_m = to_device(result_string_m.position_m);
-  result_string_m.font_m.size_m = result_label_font_size(viewport(), output_m);
-  if (!immediate && histogram_valid_m != 0) {
-    place_histogram();
-    histogram_m.set(output_m, result_string_m.font_m.size_m, color_m);
-  }
-  put_result(label, immediate ? 1 : 0);
-  if (immediate && histogram_valid_m != 0) {
-    place_histogram();
-    histogram_m.draw(output_m, result_string_m.font_m.size_m, color_m);
-  }
-}
-
-void Base_area_overlay::draw() {
-  if (!ready_to_draw()) return;
-  if (pipe_m == nullptr) {
-    if (picked_m != 0) deactivate();
-    return;
-  }
-  const Drawing_sink sink(*output_m, Draw_mode::immediate);
-  sink.set_clip_rect(viewport().clip_rect());
-  render_outline(sink, true);
-  if (!edges_m.empty()) draw_shadowed_handle(sink, device_center(), color_m);
-  if (create_state_m == 2) {
-    sink.set_line_width(1);
-    sink.set_line_style(preview_style);
-    draw_shadowed_line(sink, to_device(QK_Line(edges_m.back().second_m, edges_m.front().first_m)),
-                       color_m);
-  }
-  if (create_state_m != closed_state) {
-    if (!edges_m.empty()) {
-      sink.set_line_width(edge_width);
-      sink.set_line_style(0);
-      draw_shadowed_handle(sink, to_device(edges_m.back().second_m), color_m);
-    }
-    sink.reset_clip();
-    return;
-  }
-  if (drag_state_m == NOTHING) {
-    if (result_drag_m == 0) calculate();
-    render_result(sink, true);
-  }
-  sink.reset_clip();
-}
-
-void Base_area_overlay::set(Image_display* surface, int x, int y, int width, int height) {
-  store_layout(surface, x, y, width, height);
-  apply_layout_rules();
-  if (!shows_retained_picture() || pipe_m == nullptr) return;
-  const Drawing_sink sink(*output_m, Draw_mode::retained);
-  sink.set_clip_rect(viewport().clip_rect());
-  if (create_state_m == closed_state) calculate();
-  render_outline(sink, false);
-  if (create_state_m == closed_state) render_result(sink, false);
-  sink.reset_clip();
-}
-
-// Stored record.
-
-void Base_area_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Base_area_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
-  internal_save_state(record);
-  std::string nodes;
-  if (!edges_m.empty()) {
-    append_point_text(nodes, edges_m.front().first_m);
-    for (const QK_Line& e : edges_m) {
-      nodes.push_back(';');
-      append_point_text(nodes, e.second_m);
-    }
-  }
-  record->put_value("nodes", nodes);
-  record->put_value("rx", int_text(result_string_m.position_m.x_m));
-  record->put_value("ry", int_text(result_string_m.position_m.y_m));
-  // The label text caches the geometry's result; filling it changes
-  // nothing stored, so a const save may do it.
-  if (result_string_m.text_m.empty()) const_cast<Base_area_overlay*>(this)->calculate();
-  record->put_value("res", result_string_m.text_m);
-  if (precision_m != -1) record->put_value("precision", int_text(precision_m));
-  if (histogram_valid_m != 0 && pipe_m != nullptr) histogram_m.save_state(record, pipe_m);
-}
-
-void Base_area_overlay::restore_state(Pipe_overlay* record) {
-  static constexpr std::string_view where = "Base_area_overlay::restore_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
-  edges_m.clear();
-  if (const char* nodes = record->get_value("nodes")) {
-    bool first = true;
-    QK_Point previous;
-    QK_Point point;
-    for_each_point_token(nodes, [&](std::string_view token) {
-      read_point_token(token, point);
-      point = {clamp_coordinate(point.x_m), clamp_coordinate(point.y_m)};
-      if (!first) edges_m.emplace_back(previous, point);
-      first = false;
-      previous = point;
-    });
-  }
-  const Coordinate_key keys[] = {
-      {"rx", &result_string_m.position_m.x_m, "X-coordinate is not set properly."},
-      {"ry", &result_string_m.position_m.y_m, "Y-coordinate is not set properly."},
-  };
-  read_coordinate_keys(*record, keys, where);
-  int precision = 0;
-  if (read_optional_int_key(*record, "precision", precision))
-    precision_m = precision < 0 ? -1 : std::min(precision, max_precision);
-  if (const char* res = record->get_value("res")) result_string_m.text_m = res;
-  if (pipe_m != nullptr) histogram_m.restore_state(record, pipe_m);
-  create_state_m = closed_state;
 }
