@@ -21,10 +21,12 @@ struct Sums {
   int maximum = 0;
 };
 
-// Value counting tables: two interleaved 32-bit counters per table index
-// (raw value + 32768 for signed 16-bit, else the raw value), so that equal
-// neighbours update different counters.
-inline constexpr int table_lanes = 2;
+// The value counting table: 32-bit counters, `table_lanes` per table index
+// (raw value + 32768 for signed 16-bit, else the raw value), pixel k of a
+// run counted in lane k % table_lanes. One lane measured fastest: the
+// table stays small enough for the first-level cache, and equal neighbours
+// forward their counter well enough.
+inline constexpr int table_lanes = 1;
 inline constexpr int table_entries = 65536;
 
 struct Kernels {

@@ -111,8 +111,11 @@ void Pixel_stats_engine::merge_tables(Value_counts& counts, int lowest, int high
         continue;
       }
     }
-    const std::uint64_t c = std::uint64_t{entry[0]} + entry[1];
-    entry[0] = entry[1] = 0;
+    std::uint64_t c = 0;
+    for (int k = 0; k < table_lanes; ++k) {
+      c += entry[k];
+      entry[k] = 0;
+    }
     if (c != 0) counts.add(i - counts.offset_m, c);
     ++i;
   }

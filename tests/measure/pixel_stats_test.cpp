@@ -256,8 +256,9 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
     EXPECT_EQ(a.minimum, b.minimum);
     EXPECT_EQ(a.maximum, b.maximum);
     for (const bool exact : {true, false}) {
-      std::vector<std::uint32_t> ta(2 * 65536, 0);
-      std::vector<std::uint32_t> tb(2 * 65536, 0);
+      const std::size_t size = std::size_t{pixel_kernels::table_lanes} * 65536;
+      std::vector<std::uint32_t> ta(size, 0);
+      std::vector<std::uint32_t> tb(size, 0);
       int lo_a = 65536, hi_a = -1, lo_b = 65536, hi_b = -1;
       pixel_kernels::sse2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
                                           exact, ta.data(), lo_a, hi_a);
