@@ -84,7 +84,7 @@ class Pixel_stats_engine {
   void count_values(const Pixel_grid& grid, const Pixel_span_list& spans, Value_counts& counts);
   void merge_tables(Value_counts& counts, int lowest, int highest);
 
-  // Per-lane tables of the counting loop: consecutive pixels go to
-  // different tables, so runs of one value do not wait on each other.
+  // The 32-bit counters of the counting loop (pixel_kernels.h), merged into
+  // the 64-bit value counts after each batch of pixels; allocated once.
   std::vector<std::uint32_t> tables_m;
 };
