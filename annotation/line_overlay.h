@@ -1,14 +1,14 @@
 // Line_overlay: the straight-line annotation, a segment between two end
 // points in image pixels that the user draws with two clicks, drags by
 // either end or as a whole, and deletes. It is the model of the interaction
-// of the other annotation graphics (Two_click_editing) and the base of the
+// of the other annotation graphics (Two_end_editing) and the base of the
 // distance measurement and the manual calibration line.
 #pragma once
 
 #include "overlay/drawing_sink.h"
-#include "overlay/two_click_editing.h"
+#include "overlay/two_end_editing.h"
 
-class Line_overlay : public Two_click_editing<Line_overlay> {
+class Line_overlay : public Two_end_editing<Line_overlay> {
  public:
   // What a drag moves; 1 to 3 are the `where` values of the line hit test.
   enum Drag_state { NOTHING = 0, FIRST_END = 1, SECOND_END = 2, WHOLE_LINE = 3 };
@@ -34,7 +34,6 @@ class Line_overlay : public Two_click_editing<Line_overlay> {
  protected:
   void save_state(Pipe_overlay* record) const override;
   void restore_state(Pipe_overlay* record) override;
-  int is_completely_created() const override;
 
  public:
   // Sets the two ends; the construction state and the picture are unchanged.
@@ -45,15 +44,9 @@ class Line_overlay : public Two_click_editing<Line_overlay> {
  protected:
   virtual int pick_test(int x, int y, Drag_state* ds);
 
-  // Where the ends are held: image pixels of the pipeline, or device pixels
-  // of the pane (Line_win_ovl, which stays put on the screen).
-  enum class Geometry_space { image, device };
+  // The ends in device pixels of the pane instead of image pixels (Line_win_ovl).
   Line_overlay(Image_view* view, Tagparse* config, Geometry_space space);
 
-  // A pointer position in the space the ends are held in.
-  QK_Point stored_point(int x, int y) const;
-  // The line in device pixels.
-  QK_Line device_line() const;
   // The line with its shadow, and its handles in the immediate picture.
   void render(Draw_mode mode);
   // draw() once the pipeline is known to be there or not needed.
@@ -66,13 +59,8 @@ class Line_overlay : public Two_click_editing<Line_overlay> {
 
  private:
   friend class Two_click_editing<Line_overlay>;
+  friend class Two_end_editing<Line_overlay>;
   static constexpr int complete_state_s = 2;
   static constexpr Drag_state completion_drag_s = SECOND_END;
-  void place_first(int x, int y);
-  void place_second(int x, int y);
-  void follow_pointer(int x, int y);
-  int grab(int x, int y);
-  void move_dragged(int x, int y);
-
-  Geometry_space space_m = Geometry_space::image;
+  static Line_part part_of(Drag_state ds) { return line_part_of(ds); }
 };

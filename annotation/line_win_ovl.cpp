@@ -3,15 +3,15 @@
 #include "host/image_view.h"
 #include "host/qk_assert.h"
 #include "overlay/hit_test.h"
+#include "overlay/pick_result.h"
 
 Line_win_ovl::Line_win_ovl(Image_view* view, Tagparse* config)
     : Line_overlay(view, config, Geometry_space::device) {}
 
 int Line_win_ovl::pick_test(int x, int y, Drag_state* ds) {
   int where = 0;
-  const int hit = win_check_line_point(line_m, x, y, where);
-  if (ds != nullptr) *ds = hit != 0 ? static_cast<Drag_state>(where) : NOTHING;
-  return hit != 0 ? 1 : 0;
+  const bool hit = win_check_line_point(line_m, x, y, where) != 0;
+  return report_hit(hit, static_cast<Drag_state>(where), ds);
 }
 
 int Line_win_ovl::button_press(int x, int y, int button, int, unsigned int, void*) {
@@ -23,8 +23,7 @@ int Line_win_ovl::button_press(int x, int y, int button, int, unsigned int, void
 }
 
 int Line_win_ovl::button_release(int x, int y, int button, int, unsigned int, void*) {
-  if (button > 1) return 0;
-  return release_step(x, y);
+  return button > 1 ? 0 : release_step(x, y);
 }
 
 int Line_win_ovl::pointer_move(int x, int y, int, unsigned int, void*) { return move_step(x, y); }
@@ -37,10 +36,8 @@ int Line_win_ovl::pointer_drag(int x, int y, int buttons, int modifiers, unsigne
 void Line_win_ovl::draw() { draw_if_shown(); }
 
 void Line_win_ovl::set(Image_display* surface, int x, int y, int width, int height) {
+  // No visibility rule: the line stays as it was made visible.
   store_layout(surface, x, y, width, height);
-  if (surface == nullptr) {
-    if (picked_m != 0) deactivate();
-    return;
-  }
-  if (visible_m != 0 && picked_m == 0) render(Draw_mode::retained);
+  if (surface == nullptr && picked_m != 0) deactivate();
+  if (shows_retained_picture()) render(Draw_mode::retained);
 }
