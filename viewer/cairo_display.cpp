@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "viewer/atomic_file.h"
 #include "viewer/text_encoding.h"
@@ -113,6 +114,25 @@ void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest
   add(true, Bitmap_item{file, dest});
 }
 
+namespace {
+
+// The lines of a text, split at line feeds (a carriage return before one is
+// dropped); a text without line feeds is one line.
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') {
+      if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
 int Cairo_display::get_bitmap_size(const std::string& file, int& width, int& height) {
   cairo_surface_t* picture = bitmaps_m.get(file);
   width = picture != nullptr ? cairo_image_surface_get_width(picture) : 0;
@@ -122,10 +142,15 @@ int Cairo_display::get_bitmap_size(const std::string& file, int& width, int& hei
 
 void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& descent,
                                       int& width) {
-  const Text_extent extent = fonts_m.measure(text.font_m, windows1252_to_utf8(text.text_m));
-  ascent = extent.ascent;
-  descent = extent.descent;
-  width = extent.width;
+  // A text with line feeds is a block of lines: one line's ascent and
+  // descent, the width of the widest line.
+  ascent = descent = width = 0;
+  for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
+    const Text_extent extent = fonts_m.measure(text.font_m, line);
+    ascent = extent.ascent;
+    descent = extent.descent;
+    width = std::max(width, extent.width);
+  }
 }
 
 void Cairo_display::set_color(const std::string& color) {
@@ -159,94 +184,99 @@ void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
 
 void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape) {
   const double o = pixel_offset(pen.width);
-  std::visit(Overloaded{
-                 [&](const Line_item& item) {
-                   stroke_style(cr, pen);
-                   cairo_move_to(cr, item.line.first_m.x_m + o, item.line.first_m.y_m + o);
-                   cairo_line_to(cr, item.line.second_m.x_m + o, item.line.second_m.y_m + o);
-                   cairo_stroke(cr);
-                 },
-                 [&](const Rectangle_item& item) {
-                   const QK_Rectangle r = normalised(item.rect);
-                   if (item.filled != 0) {
-                     cairo_rectangle(cr, r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m - r.ul_m.x_m + 1,
-                                     r.lr_m.y_m - r.ul_m.y_m + 1);
-                     cairo_fill(cr);
-                     return;
-                   }
-                   stroke_style(cr, pen);
-                   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-                   cairo_rectangle(cr, r.ul_m.x_m + o, r.ul_m.y_m + o, r.lr_m.x_m - r.ul_m.x_m,
-                                   r.lr_m.y_m - r.ul_m.y_m);
-                   cairo_stroke(cr);
-                 },
-                 [&](const Ellipse_item& item) {
-                   const QK_Ellipse& e = item.ellipse;
-                   const double rx = radius(e.x_radius_m);
-                   const double ry = radius(e.y_radius_m);
-                   cairo_save(cr);
-                   cairo_translate(cr, e.center_m.x_m + 0.5, e.center_m.y_m + 0.5);
-                   cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
-                   cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * std::numbers::pi);
-                   cairo_restore(cr);
-                   if (item.filled != 0) {
-                     cairo_fill(cr);
-                   } else {
-                     stroke_style(cr, pen);
-                     cairo_stroke(cr);
-                   }
-                 },
-                 [&](const Arc_item& item) {
-                   // Angles run counter-clockwise on the screen, from the +x axis.
-                   const QK_Arc& a = item.arc;
-                   const double cx = a.center_m.x_m + 0.5;
-                   const double cy = a.center_m.y_m + 0.5;
-                   const double r = radius(a.radius_m);
-                   const bool full = std::fabs(a.end_angle_m - a.start_angle_m) >= 360.0;
-                   if (item.mode != 0 && !full) cairo_move_to(cr, cx, cy);
-                   if (full) {
-                     cairo_new_sub_path(cr);
-                     cairo_arc(cr, cx, cy, r, 0.0, 2.0 * std::numbers::pi);
-                   } else {
-                     cairo_arc_negative(cr, cx, cy, r, -radians(a.start_angle_m),
-                                        -radians(a.end_angle_m));
-                   }
-                   if (item.mode != 0) {
-                     cairo_close_path(cr);
-                     cairo_fill(cr);
-                   } else {
-                     stroke_style(cr, pen);
-                     cairo_stroke(cr);
-                   }
-                 },
-                 [&](const String_item& item) {
-                   const std::string utf8 = windows1252_to_utf8(item.text.text_m);
-                   const Text_extent extent = fonts_m.measure(item.text.font_m, utf8);
-                   int x = item.text.position_m.x_m;
-                   if (item.mode == 1) x -= extent.width / 2;
-                   if (item.mode == 2) x -= extent.width;
-                   fonts_m.select(cr, item.text.font_m);
-                   cairo_move_to(cr, x, item.text.position_m.y_m);
-                   cairo_show_text(cr, utf8.c_str());
-                 },
-                 [&](const Bitmap_item& item) {
-                   cairo_surface_t* picture = bitmaps_m.get(item.file);
-                   if (picture == nullptr) return;
-                   const QK_Rectangle r = normalised(item.dest);
-                   const int pw = cairo_image_surface_get_width(picture);
-                   const int ph = cairo_image_surface_get_height(picture);
-                   const int w = r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw;
-                   const int h = r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph;
-                   cairo_save(cr);
-                   cairo_translate(cr, r.ul_m.x_m, r.ul_m.y_m);
-                   cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
-                   cairo_set_source_surface(cr, picture, 0.0, 0.0);
-                   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-                   cairo_paint(cr);
-                   cairo_restore(cr);
-                 },
-             },
-             shape);
+  std::visit(
+      Overloaded{
+          [&](const Line_item& item) {
+            stroke_style(cr, pen);
+            cairo_move_to(cr, item.line.first_m.x_m + o, item.line.first_m.y_m + o);
+            cairo_line_to(cr, item.line.second_m.x_m + o, item.line.second_m.y_m + o);
+            cairo_stroke(cr);
+          },
+          [&](const Rectangle_item& item) {
+            const QK_Rectangle r = normalised(item.rect);
+            if (item.filled != 0) {
+              cairo_rectangle(cr, r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m - r.ul_m.x_m + 1,
+                              r.lr_m.y_m - r.ul_m.y_m + 1);
+              cairo_fill(cr);
+              return;
+            }
+            stroke_style(cr, pen);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_rectangle(cr, r.ul_m.x_m + o, r.ul_m.y_m + o, r.lr_m.x_m - r.ul_m.x_m,
+                            r.lr_m.y_m - r.ul_m.y_m);
+            cairo_stroke(cr);
+          },
+          [&](const Ellipse_item& item) {
+            const QK_Ellipse& e = item.ellipse;
+            const double rx = radius(e.x_radius_m);
+            const double ry = radius(e.y_radius_m);
+            cairo_save(cr);
+            cairo_translate(cr, e.center_m.x_m + 0.5, e.center_m.y_m + 0.5);
+            cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
+            cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * std::numbers::pi);
+            cairo_restore(cr);
+            if (item.filled != 0) {
+              cairo_fill(cr);
+            } else {
+              stroke_style(cr, pen);
+              cairo_stroke(cr);
+            }
+          },
+          [&](const Arc_item& item) {
+            // Angles run counter-clockwise on the screen, from the +x axis.
+            const QK_Arc& a = item.arc;
+            const double cx = a.center_m.x_m + 0.5;
+            const double cy = a.center_m.y_m + 0.5;
+            const double r = radius(a.radius_m);
+            const bool full = std::fabs(a.end_angle_m - a.start_angle_m) >= 360.0;
+            if (item.mode != 0 && !full) cairo_move_to(cr, cx, cy);
+            if (full) {
+              cairo_new_sub_path(cr);
+              cairo_arc(cr, cx, cy, r, 0.0, 2.0 * std::numbers::pi);
+            } else {
+              cairo_arc_negative(cr, cx, cy, r, -radians(a.start_angle_m), -radians(a.end_angle_m));
+            }
+            if (item.mode != 0) {
+              cairo_close_path(cr);
+              cairo_fill(cr);
+            } else {
+              stroke_style(cr, pen);
+              cairo_stroke(cr);
+            }
+          },
+          [&](const String_item& item) {
+            // Each line of a text with line feeds sits one line
+            // height (ascent + descent) below the one before.
+            int y = item.text.position_m.y_m;
+            for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
+              const Text_extent extent = fonts_m.measure(item.text.font_m, line);
+              int x = item.text.position_m.x_m;
+              if (item.mode == 1) x -= extent.width / 2;
+              if (item.mode == 2) x -= extent.width;
+              fonts_m.select(cr, item.text.font_m);
+              cairo_move_to(cr, x, y);
+              cairo_show_text(cr, line.c_str());
+              y += extent.ascent + extent.descent;
+            }
+          },
+          [&](const Bitmap_item& item) {
+            cairo_surface_t* picture = bitmaps_m.get(item.file);
+            if (picture == nullptr) return;
+            const QK_Rectangle r = normalised(item.dest);
+            const int pw = cairo_image_surface_get_width(picture);
+            const int ph = cairo_image_surface_get_height(picture);
+            const int w = r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw;
+            const int h = r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph;
+            cairo_save(cr);
+            cairo_translate(cr, r.ul_m.x_m, r.ul_m.y_m);
+            cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+            cairo_set_source_surface(cr, picture, 0.0, 0.0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+          },
+      },
+      shape);
 }
 
 void Cairo_display::paint(cairo_t* cr, const Item& item) {

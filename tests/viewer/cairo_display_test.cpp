@@ -158,6 +158,32 @@ TEST_F(Cairo_surface, TextExtentIsTheBoxTheTextIsDrawnIn) {
   }
 }
 
+TEST_F(Cairo_surface, LineFeedsStackLinesOneLineHeightApart) {
+  // Measurement labels carry several lines in one text.
+  display_.begin_frame();
+  display_.set_color("#ffffff");
+  const QK_String block = text(5, 30, "ab\nWWWW", 14);
+  display_.add_string(block, 0);
+  int ascent = 0;
+  int descent = 0;
+  int width = 0;
+  display_.get_string_extent(block, ascent, descent, width);
+  int widest = 0;
+  int unused = 0;
+  display_.get_string_extent(text(5, 30, "WWWW", 14), unused, unused, widest);
+  EXPECT_EQ(width, widest);
+  const int second_baseline = 30 + ascent + descent;
+  const auto png = written();
+  // Nothing is drawn beyond the first line's box on the first band, and the
+  // second line's ink reaches past the first line's short width.
+  const Ink first = ink_of(*png, 0, 30 - ascent, 119, 30 + descent - 1);
+  const Ink second = ink_of(*png, 0, second_baseline - ascent + 1, 119, second_baseline + descent);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_GT(second.right, first.right);
+  EXPECT_GE(second.right, 5 + widest - 4);
+}
+
 TEST_F(Cairo_surface, ClipRectangleCutsAndShiftsLaterCoordinates) {
   display_.set_color("#ff0000");
   display_.set_clip_rect(QK_Rectangle(79, 69, 50, 40));
