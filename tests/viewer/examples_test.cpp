@@ -90,6 +90,15 @@ TEST_F(Default_image, TheDefaultScriptRunsOnItAndStoresItsOverlays) {
   ASSERT_TRUE(runner.run(script, error)) << error << "\n" << out.str();
   view.save_records();
   EXPECT_GT(view.get_record_store().size(), 0u);
+  // The measurements show their results: the histogram region's statistics,
+  // the distance in millimetres and the angle in degrees (byte 0xB0).
+  const std::string shown = out.str();
+  for (const char* type : {"measure_hist_area", "measure_distance", "measure_angle",
+                           "annotation_text", "annotation_arrow", "annotation_circle",
+                           "annotation_ellipse", "annotation_polyline", "annotation_point"})
+    EXPECT_NE(shown.find(type), std::string::npos) << type;
+  EXPECT_NE(shown.find("Mean: "), std::string::npos);
+  EXPECT_NE(shown.find(" mm"), std::string::npos);
   EXPECT_TRUE(display.write_png(dir_->file("default.png"), error)) << error;
 }
 
