@@ -25,27 +25,6 @@ int last_row(const Poly_edge& e) { return std::max(e.start_m.y_m, e.end_m.y_m); 
 
 bool is_vertical(const Poly_edge& e) { return e.start_m.x_m == e.end_m.x_m; }
 
-// std::round (halves away from zero) without the library call: the
-// fraction x - trunc(x) is exact for every value an edge can produce.
-double round_half_away(double x) {
-  const double t = std::trunc(x);
-  return std::fabs(x - t) >= 0.5 ? t + std::copysign(1.0, x) : t;
-}
-
-// A row meets few edges: insertion sort beats the general sort there.
-void sort_small(std::vector<std::int64_t>& v) {
-  if (v.size() > 16) {
-    std::sort(v.begin(), v.end());
-    return;
-  }
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const std::int64_t key = v[i];
-    std::size_t j = i;
-    for (; j > 0 && v[j - 1] > key; --j) v[j] = v[j - 1];
-    v[j] = key;
-  }
-}
-
 }  // namespace
 
 void set_slope(Poly_edge& e) {
@@ -102,11 +81,11 @@ void Polygon_scanner::get_intersections(int y) {
     const int x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
     // A vertical edge meets every row at its own column; the line formula
     // with the conventional slope would drift on very tall edges.
-    const double x = is_vertical(e) ? x_lo : round_half_away((y - e.intercept_m) / e.slope_m);
+    const double x = is_vertical(e) ? x_lo : std::round((y - e.intercept_m) / e.slope_m);
     if (!(x >= x_lo && x <= x_hi)) continue;
     intersections_m.push_back(static_cast<std::int64_t>(x));
   }
-  sort_small(intersections_m);
+  std::sort(intersections_m.begin(), intersections_m.end());
 }
 
 Polygon_scan_result Polygon_scanner::scan(const std::vector<QK_Line>& edges, int width, int height,
