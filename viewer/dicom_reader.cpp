@@ -17,6 +17,7 @@
 #include "viewer/dicom_dataset.h"
 #include "viewer/dicom_facts.h"
 #include "viewer/dicom_nesting.h"
+#include "viewer/jpeg_pixel_check.h"
 
 namespace {
 
@@ -186,10 +187,17 @@ std::unique_ptr<Dicom_image> read_dicom_image(const std::string& path, std::stri
   }
   const DcmXfer transfer(ds->getOriginalXfer());
   if (transfer.isEncapsulated()) {
+    const std::string undecodable = path + ": compressed pixel data in transfer syntax \"" +
+                                    transfer.getXferName() + "\" (" + transfer.getXferID() +
+                                    ") cannot be decoded";
+    // DCMTK's JPEG decoder can stall on malformed marker segments: check them first.
+    if (!check_jpeg_pixel_data(ds, why)) {
+      error = undecodable + ": malformed JPEG data (" + why + ")";
+      return nullptr;
+    }
     if (ds->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad() ||
         !ds->canWriteXfer(EXS_LittleEndianExplicit)) {
-      error = path + ": compressed pixel data in transfer syntax \"" + transfer.getXferName() +
-              "\" (" + transfer.getXferID() + ") cannot be decoded";
+      error = undecodable;
       return nullptr;
     }
   }
