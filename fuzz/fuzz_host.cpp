@@ -1,10 +1,8 @@
 #include "fuzz/fuzz_host.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "host/application.h"
-#include "host/qk_log.h"
 
 Fuzz_pixels::Fuzz_pixels() : pixels_m(static_cast<std::size_t>(width) * height) {
   // A ramp with a bright square: regions get distinct statistics.
@@ -59,8 +57,3 @@ Fuzz_host::Fuzz_host() {
 }
 
 Fuzz_host::~Fuzz_host() { qk_set_app(nullptr); }
-
-void fuzz_silence_logging() {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  if (sink != nullptr) qk_set_log_stream(sink);
-}

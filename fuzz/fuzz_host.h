@@ -65,7 +65,3 @@ struct Fuzz_host {
 
 // a + b, saturated to the int range.
 int saturating_add(int a, int b);
-
-// Sends the library's log lines to /dev/null: the targets log on almost
-// every malformed input and the error stream would dominate the run time.
-void fuzz_silence_logging();

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/qk_log.h"
+#include "fuzz/fuzz_log.h"
 #include "tests/info/info_test_host.h"
 
 namespace {
@@ -144,8 +144,7 @@ void check_number_text(const Attribute_value& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  if (sink != nullptr) qk_set_log_stream(sink);
+  fuzz_silence_logging();
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_log.h"
 #include "fuzz/record_text.h"
 #include "host/tagparse.h"
 #include "overlay/overlay.h"
