@@ -150,7 +150,17 @@ __attribute__((target("avx2"))) std::uint64_t sum_spans(const std::uint16_t* pix
                                                         const Pixel_span_list& spans) {
   constexpr int chunk = 65536;  // 65535 * 65536 fits 32 bits
   std::uint64_t total = 0;
-  for (const Pixel_span& s : spans) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Pixel_span& s = spans[k];
+    // The start of the next span asked for early, as the engine does.
+    if (k + 1 < spans.size()) {
+      const Pixel_span& next = spans[k + 1];
+      const char* q = reinterpret_cast<const char*>(
+          pixels + static_cast<std::size_t>(next.y) * image_width + next.x_begin);
+      const int bytes = 2 * (next.x_end - next.x_begin + 1);
+      for (int offset = 0; offset < bytes && offset < 1024; offset += 64)
+        __builtin_prefetch(q + offset);
+    }
     const std::uint16_t* p = pixels + static_cast<std::size_t>(s.y) * image_width + s.x_begin;
     const int n = s.x_end - s.x_begin + 1;
     for (int c = 0; c < n; c += chunk) {
