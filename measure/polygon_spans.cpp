@@ -25,6 +25,11 @@ int last_row(const Poly_edge& e) { return std::max(e.start_m.y_m, e.end_m.y_m); 
 
 bool is_vertical(const Poly_edge& e) { return e.start_m.x_m == e.end_m.x_m; }
 
+// std::round (halves away from zero) without a library call or a branch:
+// adding the largest double below one half and truncating rounds every
+// value the same way.
+double round_half_away(double x) { return std::trunc(x + std::copysign(0.49999999999999994, x)); }
+
 }  // namespace
 
 void set_slope(Poly_edge& e) {
@@ -81,7 +86,7 @@ void Polygon_scanner::get_intersections(int y) {
     const int x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
     // A vertical edge meets every row at its own column; the line formula
     // with the conventional slope would drift on very tall edges.
-    const double x = is_vertical(e) ? x_lo : std::round((y - e.intercept_m) / e.slope_m);
+    const double x = is_vertical(e) ? x_lo : round_half_away((y - e.intercept_m) / e.slope_m);
     if (!(x >= x_lo && x <= x_hi)) continue;
     intersections_m.push_back(static_cast<std::int64_t>(x));
   }
