@@ -90,7 +90,18 @@ void Polygon_scanner::get_intersections(int y) {
     if (!(x >= x_lo && x <= x_hi)) continue;
     intersections_m.push_back(static_cast<std::int64_t>(x));
   }
-  std::sort(intersections_m.begin(), intersections_m.end());
+  // A row meets few edges: an insertion sort is quickest there.
+  if (intersections_m.size() > 16) {
+    std::sort(intersections_m.begin(), intersections_m.end());
+  } else {
+    for (std::size_t i = 1; i < intersections_m.size(); ++i) {
+      const std::int64_t key = intersections_m[i];
+      std::size_t j = i;
+      for (; j > 0 && intersections_m[j - 1] > key; --j)
+        intersections_m[j] = intersections_m[j - 1];
+      intersections_m[j] = key;
+    }
+  }
 }
 
 Polygon_scan_result Polygon_scanner::scan(const std::vector<QK_Line>& edges, int width, int height,
