@@ -49,6 +49,39 @@ const char* entry_color(const XpmColor& color) {
   return nullptr;
 }
 
+// Where the values line (the first string of the array) starts, found the
+// way the picture reader finds it: comments are skipped everywhere, the
+// array opens at the first '{' outside a comment, and only blanks and
+// comments may stand between it and the string. npos when there is none or
+// something else comes first (refused rather than guessed).
+std::size_t values_line_start(const std::string& text) {
+  bool in_array = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t end = text.find("*/", i + 2);
+      if (end == std::string::npos) return std::string::npos;
+      i = end + 2;
+      continue;
+    }
+    const char c = text[i];
+    if (!in_array) {
+      if (c == '"') {
+        const std::size_t end = text.find('"', i + 1);  // a string before the array
+        if (end == std::string::npos) return std::string::npos;
+        i = end + 1;
+        continue;
+      }
+      in_array = c == '{';
+      ++i;
+      continue;
+    }
+    if (c == '"') return i;
+    if (std::isspace(static_cast<unsigned char>(c)) == 0) return std::string::npos;
+    ++i;
+  }
+  return std::string::npos;
+}
+
 // The values line of an XPM file ("width height colours chars-per-pixel"),
 // checked before libXpm allocates anything for the picture.
 bool header_within_limits(const std::string& file) {
@@ -61,8 +94,7 @@ bool header_within_limits(const std::string& file) {
   std::string head(head_size, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
-  const std::size_t brace = head.find('{');
-  const std::size_t quote = head.find('"', brace == std::string::npos ? 0 : brace);
+  const std::size_t quote = values_line_start(head);
   if (quote == std::string::npos) return false;
   long width = 0;
   long height = 0;

@@ -303,11 +303,23 @@ TEST_F(Cairo_surface, XpmFilesBeyondTheLimitsAreRefusedBeforeReading) {
       << "/* XPM */\nstatic char* icon[] = {\n\"60000 60000 1 1\",\n\"r c #ff0000\"};\n";
   const std::string garbage = dir_.file("garbage.xpm");
   std::ofstream(garbage) << "not a picture";
+  // A small values line in a comment must not hide the real, huge one.
+  const std::string hidden = dir_.file("hidden.xpm");
+  std::ofstream(hidden) << "/* XPM */\nstatic char *x[] = {\n/* \"1 1 1 1\" */\n"
+                           "\"30000 30000 1 1\",\n\"a c red\",\n\"a\"\n};\n";
+  // Comments before the values line are fine.
+  const std::string commented = dir_.file("commented.xpm");
+  std::ofstream(commented) << "/* XPM */\n/* { \"9 9 1 1\" */ static char *x[] = {\n"
+                              "/* size */ \"2 1 1 1\",\n\"a c #00ff00\",\n\"aa\"};\n";
   int w = 1;
   int h = 1;
   EXPECT_EQ(display_.get_bitmap_size(huge, w, h), 0);
   EXPECT_EQ(w, 0);
   EXPECT_EQ(display_.get_bitmap_size(garbage, w, h), 0);
+  EXPECT_EQ(display_.get_bitmap_size(hidden, w, h), 0);
+  EXPECT_EQ(display_.get_bitmap_size(commented, w, h), 1);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
 }
 
 TEST(Text_encoding, Windows1252BytesBecomeUtf8) {
