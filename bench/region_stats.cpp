@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -182,6 +183,42 @@ void run_limit(benchmark::State& state, const Shape& shape) {
   state.counters["pixels"] = static_cast<double>(span_pixel_count(spans));
 }
 
+// The engine and the read limit measured in turns, the fastest of each
+// kept, so that a disturbance of the machine hits both alike; the ratios
+// are reported as counters.
+void run_paired(benchmark::State& state, const Shape& shape) {
+  using clock = std::chrono::steady_clock;
+  const Bench_image& image = bench_image();
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  Pixel_span_list limit_spans;
+  const std::vector<QK_Line> edges = edges_of(shape);
+  spans_of(shape, scanner, edges, limit_spans);
+  double best[3] = {1e30, 1e30, 1e30};
+  auto time = [](auto&& f) {
+    const auto start = clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    best[0] = std::min(best[0], time([&] {
+                         benchmark::DoNotOptimize(sum_spans(image.pixels.data(), limit_spans));
+                       }));
+    best[1] = std::min(best[1], time([&] {
+                         spans_of(shape, scanner, edges, spans);
+                         benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, nullptr));
+                       }));
+    best[2] = std::min(best[2], time([&] {
+                         spans_of(shape, scanner, edges, spans);
+                         benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
+                       }));
+  }
+  state.counters["engine/limit"] = best[1] / best[0];
+  state.counters["counts/limit"] = best[2] / best[0];
+}
+
 void run_opencv(benchmark::State& state, const Shape& shape) {
   const cv::Mat image = bench_image().mat();
   cv::Mat mask(image_height, image_width, CV_8UC1);
@@ -269,24 +306,35 @@ void run_per_pixel(benchmark::State& state, const Shape& shape) {
 class Summary_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
         times_m[run.run_name.function_name] = run.GetAdjustedRealTime();
+      for (const auto& [name, counter] : run.counters)
+        counters_m[run.run_name.function_name + ":" + name] = counter.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double time(const std::string& name) const {
     const auto it = times_m.find(name);
     return it == times_m.end() ? 0.0 : it->second;
   }
+  double counter(const std::string& name) const {
+    const auto it = counters_m.find(name);
+    return it == counters_m.end() ? 0.0 : it->second;
+  }
 
  private:
   std::map<std::string, double> times_m;
+  std::map<std::string, double> counters_m;
 };
 
 void print_summary(const Summary_reporter& r) {
-  std::printf("\n%-12s %10s %10s %10s %10s %10s | %8s %8s %8s %8s %8s\n", "shape", "limit",
-              "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "cv/eng", "cv/cnt",
-              "pp/cnt");
+  std::printf("\n%-12s %9s %9s %9s %9s %9s | %7s %7s %7s %7s | %7s %7s %6s\n", "shape", "limit",
+              "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "paired", "paired",
+              "cv/eng", "cv/cnt", "pp/cnt");
+  std::printf("%-12s %9s %9s %9s %9s %9s | %7s %7s %7s %7s |\n", "", "", "", "", "", "", "", "",
+              "eng/lim", "cnt/lim");
   bool all_met = true;
   for (const Shape& s : shapes()) {
     const double limit = r.time(s.name + "/limit");
@@ -294,16 +342,21 @@ void print_summary(const Summary_reporter& r) {
     const double counts = r.time(s.name + "/engine_counts");
     const double opencv = r.time(s.name + "/opencv");
     const double per_pixel = r.time(s.name + "/per_pixel");
+    const double paired_engine = r.counter(s.name + "/paired:engine/limit");
+    const double paired_counts = r.counter(s.name + "/paired:counts/limit");
     if (limit <= 0.0 || engine <= 0.0 || counts <= 0.0) continue;
-    std::printf("%-12s %10.3f %10.3f %10.3f %10.3f %10.1f | %8.2f %8.2f %8.1f %8.1f %8.0f\n",
-                s.name.c_str(), limit, engine, counts, opencv, per_pixel, engine / limit,
-                counts / limit, opencv / engine, opencv / counts, per_pixel / counts);
-    if (s.large && (counts / limit > 1.8 || engine / limit > 1.3 || opencv / counts < 10.0))
+    std::printf(
+        "%-12s %9.3f %9.3f %9.3f %9.3f %9.1f | %7.2f %7.2f %7.2f %7.2f | %7.1f %7.1f %6.0f\n",
+        s.name.c_str(), limit, engine, counts, opencv, per_pixel, engine / limit, counts / limit,
+        paired_engine, paired_counts, opencv / engine, opencv / counts, per_pixel / counts);
+    if (s.large && (paired_counts > 1.8 || paired_engine > 1.3 || opencv / counts < 10.0))
       all_met = false;
   }
-  std::printf("(fastest repetition, ms per call, single thread)\n");
   std::printf(
-      "targets on the large shapes (with counts <= 1.8 x limit, without <= 1.3 x, "
+      "(times: fastest repetition, ms per call, single thread; paired: engine and limit timed in "
+      "turns, fastest of each)\n");
+  std::printf(
+      "targets on the large shapes (paired: with counts <= 1.8 x limit, without <= 1.3 x; "
       ">= 10 x faster than OpenCV): %s\n",
       all_met ? "met" : "NOT met");
 }
@@ -332,6 +385,9 @@ int main(int argc, char** argv) {
              repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/engine_counts").c_str(), run_engine, s, true),
              repetitions);
+    benchmark::RegisterBenchmark((s.name + "/paired").c_str(), run_paired, s)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(s.large ? 40 : 2000);
     repeated(benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s), 2);
     repeated(benchmark::RegisterBenchmark((s.name + "/per_pixel").c_str(), run_per_pixel, s), 2)
         ->Iterations(s.large ? 2 : 50);
