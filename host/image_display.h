@@ -53,8 +53,7 @@ class Image_display {
   virtual void add_enh_metafile(HENHMETAFILE /*metafile*/, const RECT* /*dest*/) {}
 
   // Line height = ascent + descent.
-  virtual void get_string_extent(const QK_String& /*text*/, int& ascent, int& descent,
-                                 int& width) {
+  virtual void get_string_extent(const QK_String& /*text*/, int& ascent, int& descent, int& width) {
     ascent = 0;
     descent = 0;
     width = 0;

@@ -22,8 +22,8 @@ class Image_pipeline {
   // Device pixels of the pane -> image pixels.
   virtual void invert_point(QK_Point& /*point*/) const {}
   // Image pixels -> a grid of width x height without the pan offset.
-  virtual void transform_point_no_offset(QK_Point& /*point*/, int /*width*/,
-                                         int /*height*/) const {}
+  virtual void transform_point_no_offset(QK_Point& /*point*/, int /*width*/, int /*height*/) const {
+  }
   // The image-to-device mapping as a world transform; non-zero when known.
   virtual int get_transform(XFORM& xform) const {
     xform = XFORM{};

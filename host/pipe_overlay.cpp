@@ -38,9 +38,7 @@ void State_dictionary::load_from(const Tagparse& tagparse) {
   for (const auto& child : tagparse.children()) put_value(child->get_name(), child->get_value());
 }
 
-void Pipe_overlay::add_non_significant_tag(std::string_view key) {
-  non_significant_m.emplace(key);
-}
+void Pipe_overlay::add_non_significant_tag(std::string_view key) { non_significant_m.emplace(key); }
 
 bool Pipe_overlay::is_significant(std::string_view key) const {
   return non_significant_m.find(key) == non_significant_m.end();

@@ -99,8 +99,8 @@ int win_check_line_point(QK_Line line, int x, int y, int& where) {
 
 int check_line_point(QK_Line line, const Image_pipeline* pipe, int x, int y, int& where) {
   if (pipe == nullptr) return 0;
-  return win_check_line_point({to_device(pipe, line.first_m), to_device(pipe, line.second_m)}, x,
-                              y, where);
+  return win_check_line_point({to_device(pipe, line.first_m), to_device(pipe, line.second_m)}, x, y,
+                              where);
 }
 
 int win_check_triangle_point(QK_Point a, QK_Point b, QK_Point c, int x, int y, int& where) {
@@ -121,8 +121,8 @@ int win_check_triangle_point(QK_Point a, QK_Point b, QK_Point c, int x, int y, i
 int check_triangle_point(QK_Point a, QK_Point b, QK_Point c, const Image_pipeline* pipe, int x,
                          int y, int& where) {
   if (pipe == nullptr) return 0;
-  return win_check_triangle_point(to_device(pipe, a), to_device(pipe, b), to_device(pipe, c), x,
-                                  y, where);
+  return win_check_triangle_point(to_device(pipe, a), to_device(pipe, b), to_device(pipe, c), x, y,
+                                  where);
 }
 
 int check_circle_point(QK_Ellipse circle, const Image_pipeline* pipe, int x, int y, int& where) {

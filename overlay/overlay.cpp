@@ -69,8 +69,7 @@ int QK_Overlay::image_index() const {
 
 void QK_Overlay::save_state() const {
   QK_REQUIRE_OR_RETURN(im_view_m != nullptr, "im_view_m");
-  if (is_completely_created() == 0 || pipe_m == nullptr || id_m < 0 || output_m == nullptr)
-    return;
+  if (is_completely_created() == 0 || pipe_m == nullptr || id_m < 0 || output_m == nullptr) return;
 
   Pipe_overlay record(static_cast<unsigned>(id_m));
   save_state(&record);

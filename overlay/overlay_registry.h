@@ -19,8 +19,7 @@ using Overlay_factory = std::unique_ptr<QK_Overlay> (*)(Image_view* view, Tagpar
 // Registers `type`; returns false (and keeps the first) when it is taken.
 bool register_overlay_type(std::string type, Overlay_factory factory);
 // A new overlay of the class stored as `type`, or null for an unknown type.
-std::unique_ptr<QK_Overlay> make_overlay(std::string_view type, Image_view* view,
-                                         Tagparse* config);
+std::unique_ptr<QK_Overlay> make_overlay(std::string_view type, Image_view* view, Tagparse* config);
 bool is_registered_overlay_type(std::string_view type);
 // Every registered type, sorted.
 std::vector<std::string> registered_overlay_types();
@@ -32,8 +31,8 @@ std::unique_ptr<QK_Overlay> construct_overlay(Image_view* view, Tagparse* config
 
 #define QK_REGISTER_OVERLAY_CONCAT2(a, b) a##b
 #define QK_REGISTER_OVERLAY_CONCAT(a, b) QK_REGISTER_OVERLAY_CONCAT2(a, b)
-#define QK_REGISTER_OVERLAY(type_text, Class)                                \
-  namespace {                                                                \
-  const bool QK_REGISTER_OVERLAY_CONCAT(registered_overlay_, __LINE__) =     \
-      register_overlay_type(type_text, &construct_overlay<Class>);           \
+#define QK_REGISTER_OVERLAY(type_text, Class)                            \
+  namespace {                                                            \
+  const bool QK_REGISTER_OVERLAY_CONCAT(registered_overlay_, __LINE__) = \
+      register_overlay_type(type_text, &construct_overlay<Class>);       \
   }

@@ -219,7 +219,7 @@ TEST_F(View_fixture, HiddenAnnotationsCannotBePicked) {
 TEST_F(View_fixture, RepaintLaysOutEveryOverlayAndDrawsTheActiveOneOnTop) {
   placed_probe(40, 30);
   placed_probe(80, 30);  // stays active
-  view_.update();  // a full repaint starts the lists afresh
+  view_.update();        // a full repaint starts the lists afresh
   const auto& retained = display_.retained();
   const auto& immediate = display_.immediate();
   ASSERT_EQ(retained.size(), 1u);
