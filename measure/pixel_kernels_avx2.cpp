@@ -32,6 +32,15 @@ struct Simd {
   static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
   static V max16(V a, V b) { return _mm256_max_epi16(a, b); }
   static V madd(V a, V b) { return _mm256_madd_epi16(a, b); }
+  static V and_v(V a, V b) { return _mm256_and_si256(a, b); }
+  static V or_v(V a, V b) { return _mm256_or_si256(a, b); }
+  static V andnot_v(V a, V b) { return _mm256_andnot_si256(a, b); }
+  // All ones in the lanes below k, respectively from k on.
+  static V lanes_below(int k) { return _mm256_cmpgt_epi16(set16(k), lane_index()); }
+  static V lanes_from(int k) { return _mm256_cmpgt_epi16(lane_index(), set16(k - 1)); }
+  static V lane_index() {
+    return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
   static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
   static V add64(V a, V b) { return _mm256_add_epi64(a, b); }
   static V pairs_to_u64(V m) {

@@ -31,6 +31,13 @@ struct Simd {
   static V min16(V a, V b) { return _mm_min_epi16(a, b); }
   static V max16(V a, V b) { return _mm_max_epi16(a, b); }
   static V madd(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V and_v(V a, V b) { return _mm_and_si128(a, b); }
+  static V or_v(V a, V b) { return _mm_or_si128(a, b); }
+  static V andnot_v(V a, V b) { return _mm_andnot_si128(a, b); }
+  // All ones in the lanes below k, respectively from k on.
+  static V lanes_below(int k) { return _mm_cmpgt_epi16(set16(k), lane_index()); }
+  static V lanes_from(int k) { return _mm_cmpgt_epi16(lane_index(), set16(k - 1)); }
+  static V lane_index() { return _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7); }
   static V add32(V a, V b) { return _mm_add_epi32(a, b); }
   static V add64(V a, V b) { return _mm_add_epi64(a, b); }
   // The four unsigned 32-bit lanes summed pairwise into two 64-bit lanes.
