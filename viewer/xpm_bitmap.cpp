@@ -94,6 +94,10 @@ bool header_within_limits(const std::string& file) {
   std::string head(head_size, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
+  // Only the current format, announced by its exact header comment: the
+  // reader parses other headers by other rules, which this check could not
+  // follow.
+  if (head.rfind("/* XPM */", 0) != 0) return false;
   const std::size_t quote = values_line_start(head);
   if (quote == std::string::npos) return false;
   long width = 0;
