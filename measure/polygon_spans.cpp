@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -78,29 +79,36 @@ void Polygon_scanner::close_outline() {
 }
 
 void Polygon_scanner::get_intersections(int y) {
-  intersections_m.clear();
-  for (const int index : active_m) {
-    const Poly_edge& e = poly_edges_m[static_cast<std::size_t>(index)];
+  constexpr double none = std::numeric_limits<double>::infinity();
+  for (Active_edge& a : active_m) {
+    const Poly_edge& e = poly_edges_m[static_cast<std::size_t>(a.index)];
+    a.x = none;
     if (e.slope_m == 0.0) continue;
     const int x_lo = std::min(e.start_m.x_m, e.end_m.x_m);
     const int x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
     // A vertical edge meets every row at its own column; the line formula
     // with the conventional slope would drift on very tall edges.
     const double x = is_vertical(e) ? x_lo : round_half_away((y - e.intercept_m) / e.slope_m);
-    if (!(x >= x_lo && x <= x_hi)) continue;
-    intersections_m.push_back(static_cast<std::int64_t>(x));
+    if (x >= x_lo && x <= x_hi) a.x = x;
   }
-  // A row meets few edges: an insertion sort is quickest there.
-  if (intersections_m.size() > 16) {
-    std::sort(intersections_m.begin(), intersections_m.end());
+  // The edges keep the order of the previous row's crossings, which changes
+  // little from row to row: an insertion sort then moves almost nothing and
+  // its branches are predictable.
+  const auto by_x = [](const Active_edge& l, const Active_edge& r) { return l.x < r.x; };
+  if (active_m.size() > 64) {
+    std::sort(active_m.begin(), active_m.end(), by_x);
   } else {
-    for (std::size_t i = 1; i < intersections_m.size(); ++i) {
-      const std::int64_t key = intersections_m[i];
+    for (std::size_t i = 1; i < active_m.size(); ++i) {
+      const Active_edge key = active_m[i];
       std::size_t j = i;
-      for (; j > 0 && intersections_m[j - 1] > key; --j)
-        intersections_m[j] = intersections_m[j - 1];
-      intersections_m[j] = key;
+      for (; j > 0 && by_x(key, active_m[j - 1]); --j) active_m[j] = active_m[j - 1];
+      active_m[j] = key;
     }
+  }
+  intersections_m.clear();
+  for (const Active_edge& a : active_m) {
+    if (a.x == none) break;
+    intersections_m.push_back(static_cast<std::int64_t>(a.x));
   }
 }
 
@@ -132,10 +140,10 @@ Polygon_scan_result Polygon_scanner::scan(const std::vector<QK_Line>& edges, int
   for (int y = row_begin; y <= row_end; ++y) {
     while (next < by_first_row_m.size() &&
            first_row(poly_edges_m[static_cast<std::size_t>(by_first_row_m[next])]) <= y) {
-      active_m.push_back(by_first_row_m[next++]);
+      active_m.push_back({by_first_row_m[next++], 0.0});
     }
-    std::erase_if(active_m, [this, y](int index) {
-      return last_row(poly_edges_m[static_cast<std::size_t>(index)]) < y;
+    std::erase_if(active_m, [this, y](const Active_edge& a) {
+      return last_row(poly_edges_m[static_cast<std::size_t>(a.index)]) < y;
     });
     get_intersections(y);
     if (intersections_m.size() % 2 != 0) {

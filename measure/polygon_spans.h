@@ -50,8 +50,15 @@ class Polygon_scanner {
   // The crossings of row y, ascending with duplicates kept.
   void get_intersections(int y);
 
+  // An edge whose rows include the current row, with its crossing of that
+  // row (+infinity when it has none).
+  struct Active_edge {
+    int index = 0;
+    double x = 0.0;
+  };
+
   std::vector<Poly_edge> poly_edges_m;
   std::vector<std::int64_t> intersections_m;
-  std::vector<int> by_first_row_m;  // edge indices by their upper row
-  std::vector<int> active_m;        // edges whose rows include the current row
+  std::vector<int> by_first_row_m;    // edge indices by their upper row
+  std::vector<Active_edge> active_m;  // kept in the order of the last row's crossings
 };
