@@ -37,7 +37,11 @@ bool horizontal_vertical(const Pixel_spacing& spacing, double& x, double& y) {
 
 Viewer_pipeline::Viewer_pipeline(const Dicom_image* image, int image_index, Image_view* view,
                                  Calibration_store* calibrations)
-    : image_m(image), image_index_m(image_index), view_m(view), calibrations_m(calibrations) {
+    : image_m(image),
+      image_index_m(image_index),
+      view_m(view),
+      calibrations_m(calibrations),
+      model_attributes_m(image, image_index) {
   set_default_window();
   update_geometry();
 }

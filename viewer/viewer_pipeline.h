@@ -10,7 +10,9 @@
 
 #include "host/image_pipeline.h"
 #include "viewer/lookup_table.h"
+#include "viewer/model_attribute_source.h"
 #include "viewer/view_geometry.h"
+#include "viewer/viewer_compressed_state.h"
 
 class Calibration_store;
 class Dicom_image;
@@ -77,6 +79,11 @@ class Viewer_pipeline : public Image_pipeline {
   int get_view_width() const override { return state_m.pane_width_m; }
   int get_view_height() const override { return state_m.pane_height_m; }
   int get_image_index() const override { return image_index_m; }
+  const IImage_pipe_container* get_image_pipe_container() const override {
+    return &model_attributes_m;
+  }
+  const Compressed_state* get_compressed_state() const override { return &compressed_state_m; }
+  void set_compressed_state(const Viewer_compressed_state& state) { compressed_state_m = state; }
 
   void get_state(Internal_pipe_state& state) const override { state = state_m; }
   void set_state(const Internal_pipe_state& state) override;
@@ -110,6 +117,8 @@ class Viewer_pipeline : public Image_pipeline {
   Internal_pipe_state state_m;
   View_geometry geometry_m;
   std::optional<QK_Rectangle> tissue_region_m;
+  Model_attribute_source model_attributes_m;
+  Viewer_compressed_state compressed_state_m;
   int origin_x_m = 0;
   int origin_y_m = 0;
   mutable Lookup_table lookup_table_m;

@@ -145,6 +145,8 @@ class Viewer_view : public Image_view {
   int get_first_image() const { return first_image_m; }
   int get_active_image() const { return active_image_m; }
   int allow_manual_calibration() const override { return allow_calibration_m; }
+  int get_sync_group() const override { return sync_group_m; }
+  void set_sync_group(int group) { sync_group_m = group; }  // 0: in none
 
  private:
   struct Image_slot;
@@ -191,5 +193,6 @@ class Viewer_view : public Image_view {
   int showing_plugins_m = 1;
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
+  int sync_group_m = 0;
   std::string user_m;
 };
