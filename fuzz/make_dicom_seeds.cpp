@@ -16,9 +16,9 @@ Pixel_buffer ramp(int width, int height, int data_type) {
   return pixels;
 }
 
-bool write(const std::string& directory, const std::string& name, Dicom_file_spec spec) {
+bool write(const std::string& directory, const std::string& name, Dicom_file_contents contents) {
   std::string error;
-  if (write_dicom_file(spec, directory + "/" + name, error)) return true;
+  if (write_dicom_file(contents, directory + "/" + name, error)) return true;
   std::fprintf(stderr, "%s\n", error.c_str());
   return false;
 }
@@ -64,15 +64,15 @@ int main(int argc, char** argv) {
        Dicom_transfer::jpeg_ls_lossless},
   };
   for (const Seed& seed : seeds) {
-    Dicom_file_spec spec;
-    spec.pixels = ramp(6, 5, seed.data_type);
-    spec.bits_stored_m = seed.bits_stored;
-    spec.photometric_m = seed.photometric;
-    spec.attributes_m = attributes;
-    spec.transfer_m = seed.transfer;
-    ok = write(directory, seed.name, spec) && ok;
+    Dicom_file_contents contents;
+    contents.pixels = ramp(6, 5, seed.data_type);
+    contents.bits_stored_m = seed.bits_stored;
+    contents.photometric_m = seed.photometric;
+    contents.attributes_m = attributes;
+    contents.transfer_m = seed.transfer;
+    ok = write(directory, seed.name, contents) && ok;
   }
-  Dicom_file_spec ultrasound;
+  Dicom_file_contents ultrasound;
   ultrasound.pixels = ramp(8, 4, Pixel_storage::unsigned_8);
   ultrasound.attributes_m = {{make_dicom_tag(0x8, 0x60), "US"}};
   ultrasound.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.02, 3, 3, 0, 0, 7, 3};

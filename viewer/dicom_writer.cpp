@@ -55,16 +55,17 @@ OFCondition put_view_code(DcmDataset* ds, const Code_sequence_item& code) {
   return item->putAndInsertString(DCM_CodeMeaning, code.code_meaning_m.c_str());
 }
 
-OFCondition put_pixels(DcmDataset* ds, const Dicom_file_spec& spec) {
-  const Pixel_buffer& pixels = spec.pixels;
+OFCondition put_pixels(DcmDataset* ds, const Dicom_file_contents& contents) {
+  const Pixel_buffer& pixels = contents.pixels;
   const bool eight_bit = pixels.get_data_type() == Pixel_storage::unsigned_8;
   const Uint16 allocated = eight_bit ? 8 : 16;
-  const Uint16 stored =
-      spec.bits_stored_m > 0 && spec.bits_stored_m <= allocated ? spec.bits_stored_m : allocated;
+  const Uint16 stored = contents.bits_stored_m > 0 && contents.bits_stored_m <= allocated
+                            ? contents.bits_stored_m
+                            : allocated;
   ds->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(pixels.get_height()));
   ds->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(pixels.get_width()));
   ds->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-  ds->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric_m.c_str());
+  ds->putAndInsertString(DCM_PhotometricInterpretation, contents.photometric_m.c_str());
   ds->putAndInsertUint16(DCM_BitsAllocated, allocated);
   ds->putAndInsertUint16(DCM_BitsStored, stored);
   ds->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(stored - 1));
@@ -86,9 +87,10 @@ OFCondition put_pixels(DcmDataset* ds, const Dicom_file_spec& spec) {
 
 }  // namespace
 
-bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std::string& error) {
+bool write_dicom_file(const Dicom_file_contents& contents, const std::string& path,
+                      std::string& error) {
   register_dicom_codecs();
-  if (spec.pixels.empty()) {
+  if (contents.pixels.empty()) {
     error = path + ": no pixels to write";
     return false;
   }
@@ -98,27 +100,27 @@ bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std:
   ds->putAndInsertString(DCM_SOPClassUID, secondary_capture_class);
   ds->putAndInsertString(DCM_SOPInstanceUID,
                          dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
-  OFCondition status = put_pixels(ds, spec);
-  for (const Dicom_attribute& attribute : spec.attributes_m) {
+  OFCondition status = put_pixels(ds, contents);
+  for (const Dicom_attribute& attribute : contents.attributes_m) {
     if (status.bad()) break;
     status = ds->putAndInsertString(tag_key(attribute.tag_m), attribute.value_m.c_str());
   }
-  if (status.good() && spec.ultrasound_region_m)
-    status = put_ultrasound_region(ds, *spec.ultrasound_region_m);
-  if (status.good() && spec.view_code_m) status = put_view_code(ds, *spec.view_code_m);
+  if (status.good() && contents.ultrasound_region_m)
+    status = put_ultrasound_region(ds, *contents.ultrasound_region_m);
+  if (status.good() && contents.view_code_m) status = put_view_code(ds, *contents.view_code_m);
   if (status.bad()) {
     error = path + ": cannot build the data set (" + status.text() + ")";
     return false;
   }
 
-  const E_TransferSyntax transfer = transfer_syntax(spec.transfer_m);
+  const E_TransferSyntax transfer = transfer_syntax(contents.transfer_m);
   if (DcmXfer(transfer).isEncapsulated()) {
     const DJ_RPLossless jpeg_parameters;
     const DJLSRepresentationParameter jpeg_ls_parameters(2, OFTrue);
     const DcmRLERepresentationParameter rle_parameters;
     const DcmRepresentationParameter* parameters = &rle_parameters;
-    if (spec.transfer_m == Dicom_transfer::jpeg_lossless) parameters = &jpeg_parameters;
-    if (spec.transfer_m == Dicom_transfer::jpeg_ls_lossless) parameters = &jpeg_ls_parameters;
+    if (contents.transfer_m == Dicom_transfer::jpeg_lossless) parameters = &jpeg_parameters;
+    if (contents.transfer_m == Dicom_transfer::jpeg_ls_lossless) parameters = &jpeg_ls_parameters;
     if (ds->chooseRepresentation(transfer, parameters).bad() || !ds->canWriteXfer(transfer)) {
       error = path + ": cannot encode the pixel data in " + DcmXfer(transfer).getXferName();
       return false;

@@ -36,7 +36,7 @@ struct Ultrasound_region_spec {
   int max_y_m = 0;
 };
 
-struct Dicom_file_spec {
+struct Dicom_file_contents {
   Pixel_buffer pixels;    // 8 or 16 bits allocated, signed for signed 16-bit
   int bits_stored_m = 0;  // 0: all allocated bits
   std::string photometric_m = "MONOCHROME2";
@@ -47,4 +47,5 @@ struct Dicom_file_spec {
 };
 
 // False with `error` naming the file when the file cannot be made.
-bool write_dicom_file(const Dicom_file_spec& spec, const std::string& path, std::string& error);
+bool write_dicom_file(const Dicom_file_contents& contents, const std::string& path,
+                      std::string& error);

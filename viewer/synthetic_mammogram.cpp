@@ -48,22 +48,23 @@ double tissue_value(int x, int y) {
 
 }  // namespace
 
-Dicom_file_spec make_synthetic_mammogram() {
-  Dicom_file_spec spec;
-  spec.pixels = Pixel_buffer(M::width, M::height, Pixel_storage::unsigned_16);
+Dicom_file_contents make_synthetic_mammogram() {
+  Dicom_file_contents contents;
+  contents.pixels = Pixel_buffer(M::width, M::height, Pixel_storage::unsigned_16);
   for (int y = 0; y < M::height; ++y) {
     for (int x = 0; x < M::width; ++x)
-      spec.pixels.set_value(x, y, std::clamp(static_cast<int>(tissue_value(x, y)), 0, max_value));
+      contents.pixels.set_value(x, y,
+                                std::clamp(static_cast<int>(tissue_value(x, y)), 0, max_value));
   }
   for (const Dot& dot : calcifications) {
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx)
         if (dx * dx + dy * dy <= 4)
-          spec.pixels.set_value(dot.x + dx, dot.y + dy, static_cast<int>(dot_value));
+          contents.pixels.set_value(dot.x + dx, dot.y + dy, static_cast<int>(dot_value));
   }
-  spec.bits_stored_m = M::bits_stored;
-  spec.photometric_m = "MONOCHROME2";
-  spec.attributes_m = {
+  contents.bits_stored_m = M::bits_stored;
+  contents.photometric_m = "MONOCHROME2";
+  contents.attributes_m = {
       {make_dicom_tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.1.2"},  // For Presentation
       {make_dicom_tag(0x0008, 0x0060), "MG"},
       {make_dicom_tag(0x0008, 0x0068), "FOR PRESENTATION"},
@@ -84,6 +85,6 @@ Dicom_file_spec make_synthetic_mammogram() {
       {make_dicom_tag(0x0028, 0x1050), "1900"},
       {make_dicom_tag(0x0028, 0x1051), "2000"},
   };
-  spec.view_code_m = Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
-  return spec;
+  contents.view_code_m = Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
+  return contents;
 }

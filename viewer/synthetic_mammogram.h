@@ -27,4 +27,4 @@ struct Synthetic_mammogram {
 };
 
 // The pixels and attributes, ready for write_dicom_file.
-Dicom_file_spec make_synthetic_mammogram();
+Dicom_file_contents make_synthetic_mammogram();

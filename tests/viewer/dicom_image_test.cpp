@@ -25,11 +25,11 @@ constexpr Dicom_tag magnification = make_dicom_tag(0x0018, 0x1114);
 
 class Dicom_files : public ::testing::Test {
  protected:
-  std::unique_ptr<Dicom_image> write_and_read(const Dicom_file_spec& spec,
+  std::unique_ptr<Dicom_image> write_and_read(const Dicom_file_contents& contents,
                                               const std::string& name = "image.dcm") {
     const std::string path = dir_.file(name);
     std::string error;
-    EXPECT_TRUE(write_dicom_file(spec, path, error)) << error;
+    EXPECT_TRUE(write_dicom_file(contents, path, error)) << error;
     auto image = read_dicom_image(path, error);
     EXPECT_NE(image, nullptr) << error;
     return image;
@@ -86,13 +86,13 @@ TEST_F(Dicom_files, PixelLayoutsAndTransferSyntaxesReadBackExactly) {
   };
   for (const Layout_case& c : cases) {
     SCOPED_TRACE(c.name);
-    Dicom_file_spec spec;
-    spec.pixels = Pixel_buffer(5, 3, c.data_type);
+    Dicom_file_contents contents;
+    contents.pixels = Pixel_buffer(5, 3, c.data_type);
     for (std::size_t i = 0; i < c.values.size(); ++i)
-      spec.pixels.set_value(static_cast<int>(i), 1, c.values[i]);
-    spec.bits_stored_m = c.bits_stored;
-    spec.transfer_m = c.transfer;
-    const auto image = write_and_read(spec);
+      contents.pixels.set_value(static_cast<int>(i), 1, c.values[i]);
+    contents.bits_stored_m = c.bits_stored;
+    contents.transfer_m = c.transfer;
+    const auto image = write_and_read(contents);
     ASSERT_NE(image, nullptr);
     const Pixel_storage* storage = image->get_pixel_storage();
     EXPECT_EQ(storage->get_width(), 5);
@@ -109,12 +109,12 @@ TEST_F(Dicom_files, PixelLayoutsAndTransferSyntaxesReadBackExactly) {
 }
 
 TEST_F(Dicom_files, PhotometricAndRescaleAreKept) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(4, 4);
-  spec.photometric_m = "MONOCHROME1";
-  spec.attributes_m = {{make_dicom_tag(0x0028, 0x1053), "2.5"},
-                       {make_dicom_tag(0x0028, 0x1052), "-1024"}};
-  const auto image = write_and_read(spec);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(4, 4);
+  contents.photometric_m = "MONOCHROME1";
+  contents.attributes_m = {{make_dicom_tag(0x0028, 0x1053), "2.5"},
+                           {make_dicom_tag(0x0028, 0x1052), "-1024"}};
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->get_photometric(), 0);
   Viewer_pipeline pipe(image.get(), 0, nullptr, nullptr);
@@ -159,11 +159,11 @@ TEST_F(Dicom_files, EverySpacingSourceIsReadAndChosenInOrder) {
   };
   for (const Spacing_case& c : cases) {
     SCOPED_TRACE(c.name);
-    Dicom_file_spec spec;
-    spec.pixels = gradient_pixels(10, 10);
-    spec.attributes_m = c.attributes;
-    spec.ultrasound_region_m = c.region;
-    const auto image = write_and_read(spec);
+    Dicom_file_contents contents;
+    contents.pixels = gradient_pixels(10, 10);
+    contents.attributes_m = c.attributes;
+    contents.ultrasound_region_m = c.region;
+    const auto image = write_and_read(contents);
     ASSERT_NE(image, nullptr);
     Viewer_pipeline pipe(image.get(), 0, nullptr, nullptr);
     double x = -1.0;
@@ -176,14 +176,14 @@ TEST_F(Dicom_files, EverySpacingSourceIsReadAndChosenInOrder) {
 }
 
 TEST_F(Dicom_files, SpacingInfoKeepsEachSourceInRowColumnOrder) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(10, 10);
-  spec.attributes_m = {{pixel_spacing, "0.2\\0.1"},
-                       {imager_pixel_spacing, "0.4\\0.3"},
-                       {magnification, "1.25"},
-                       {make_dicom_tag(0x0028, 0x0034), "3\\2"}};
-  spec.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.05, 3, 3, 2, 3, 7, 9};
-  const auto image = write_and_read(spec);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(10, 10);
+  contents.attributes_m = {{pixel_spacing, "0.2\\0.1"},
+                           {imager_pixel_spacing, "0.4\\0.3"},
+                           {magnification, "1.25"},
+                           {make_dicom_tag(0x0028, 0x0034), "3\\2"}};
+  contents.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.05, 3, 3, 2, 3, 7, 9};
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   Viewer_pipeline pipe(image.get(), 0, nullptr, nullptr);
   Pixel_spacing_info info;
@@ -208,10 +208,10 @@ TEST_F(Dicom_files, SpacingInfoKeepsEachSourceInRowColumnOrder) {
 }
 
 TEST_F(Dicom_files, UltrasoundRegionsInOtherUnitsAreNoSpacing) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(10, 10);
-  spec.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.01, 4, 3, 0, 0, 9, 9};  // seconds
-  const auto image = write_and_read(spec);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(10, 10);
+  contents.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.01, 4, 3, 0, 0, 9, 9};  // seconds
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   double a = 0.0;
   double b = 0.0;
@@ -219,10 +219,10 @@ TEST_F(Dicom_files, UltrasoundRegionsInOtherUnitsAreNoSpacing) {
 }
 
 TEST_F(Dicom_files, ManualCalibrationTakesOverThePixelSize) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(10, 10);
-  spec.attributes_m = {{pixel_spacing, "0.2\\0.2"}};
-  const auto image = write_and_read(spec);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(10, 10);
+  contents.attributes_m = {{pixel_spacing, "0.2\\0.2"}};
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   Calibration_store store;
   Viewer_pipeline pipe(image.get(), 3, nullptr, &store);
@@ -246,9 +246,9 @@ TEST_F(Dicom_files, ManualCalibrationTakesOverThePixelSize) {
 }
 
 TEST_F(Dicom_files, GeometryLateralityAndAttributesByTag) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(6, 4);
-  spec.attributes_m = {
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(6, 4);
+  contents.attributes_m = {
       {make_dicom_tag(0x0020, 0x0032), "-10.5\\20\\30.25"},
       {make_dicom_tag(0x0020, 0x0037), "1\\0\\0\\0\\0\\-1"},
       {make_dicom_tag(0x0020, 0x0052), "1.2.3.4"},
@@ -257,9 +257,9 @@ TEST_F(Dicom_files, GeometryLateralityAndAttributesByTag) {
       {make_dicom_tag(0x0008, 0x2111), "first\\not a second value"},  // ST: one value
       {make_dicom_tag(0x0018, 0x1164), "0.1\\0.2"},
   };
-  spec.ultrasound_region_m = Ultrasound_region_spec{0.025, 0.05, 3, 3, 0, 0, 5, 3};
-  spec.view_code_m = Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
-  const auto image = write_and_read(spec);
+  contents.ultrasound_region_m = Ultrasound_region_spec{0.025, 0.05, 3, 3, 0, 0, 5, 3};
+  contents.view_code_m = Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   const Image_geometry& g = image->facts().geometry_m;
   EXPECT_TRUE(g.has_position_m);
@@ -293,10 +293,10 @@ TEST_F(Dicom_files, GeometryLateralityAndAttributesByTag) {
 }
 
 TEST_F(Dicom_files, BinaryFloatingPointValuesReadInTheirShortestForm) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(6, 4);
-  spec.ultrasound_region_m = Ultrasound_region_spec{0.1, 0.3, 3, 3, 0, 0, 5, 3};
-  const auto image = write_and_read(spec);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(6, 4);
+  contents.ultrasound_region_m = Ultrasound_region_spec{0.1, 0.3, 3, 3, 0, 0, 5, 3};
+  const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
   // The region's deltas live inside the sequence item: not at the top level.
   EXPECT_EQ(image->get_attribute_text(make_dicom_tag(0x0018, 0x602C), 0, 0), std::nullopt);
@@ -306,11 +306,11 @@ TEST_F(Dicom_files, BinaryFloatingPointValuesReadInTheirShortestForm) {
 }
 
 TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(64, 64);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(64, 64);
   std::string error;
   const std::string good = dir_.file("good.dcm");
-  ASSERT_TRUE(write_dicom_file(spec, good, error)) << error;
+  ASSERT_TRUE(write_dicom_file(contents, good, error)) << error;
 
   const std::string truncated = dir_.file("truncated.dcm");
   std::filesystem::copy_file(good, truncated);
@@ -390,10 +390,10 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
 // A valid image whose data set also holds sequences nested `levels` deep.
 void write_nested(const std::string& path, int levels, E_TransferSyntax transfer,
                   E_EncodingType encoding) {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(4, 4);
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(4, 4);
   std::string error;
-  ASSERT_TRUE(write_dicom_file(spec, path, error)) << error;
+  ASSERT_TRUE(write_dicom_file(contents, path, error)) << error;
   DcmFileFormat file;
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
   DcmItem* item = file.getDataset();

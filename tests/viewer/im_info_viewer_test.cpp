@@ -28,10 +28,10 @@ Attribute_value typed(const std::string& text, int type) {
 }
 
 // A mammogram of a left breast with patient, study and window attributes.
-Dicom_file_spec mammogram_spec() {
-  Dicom_file_spec spec;
-  spec.pixels = gradient_pixels(16, 8);
-  spec.attributes_m = {
+Dicom_file_contents mammogram_spec() {
+  Dicom_file_contents contents;
+  contents.pixels = gradient_pixels(16, 8);
+  contents.attributes_m = {
       {make_dicom_tag(0x0008, 0x0060), "MG"},
       {make_dicom_tag(0x0010, 0x0010), "Doe^Jane"},
       {make_dicom_tag(0x0010, 0x0020), "P-17"},
@@ -44,7 +44,7 @@ Dicom_file_spec mammogram_spec() {
       {make_dicom_tag(0x0028, 0x1050), "2048\\4096"},
       {make_dicom_tag(0x0028, 0x1051), "1000\\500"},
   };
-  return spec;
+  return contents;
 }
 
 class Viewer_info : public ::testing::Test {

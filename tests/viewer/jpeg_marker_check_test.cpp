@@ -196,10 +196,10 @@ class Jpeg_files : public ::testing::Test {
                   std::string& compressed) {
     plain = dir_.file("plain.dcm");
     compressed = dir_.file("compressed.dcm");
-    Dicom_file_spec spec;
-    spec.pixels = pixels;
+    Dicom_file_contents contents;
+    contents.pixels = pixels;
     std::string error;
-    ASSERT_TRUE(write_dicom_file(spec, plain, error)) << error;
+    ASSERT_TRUE(write_dicom_file(contents, plain, error)) << error;
     DcmFileFormat file;
     ASSERT_TRUE(file.loadFile(plain.c_str()).good());
     ASSERT_TRUE(file.getDataset()->chooseRepresentation(transfer, parameter).good());
