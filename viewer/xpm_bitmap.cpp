@@ -49,13 +49,10 @@ const char* entry_color(const XpmColor& color) {
   return nullptr;
 }
 
-// Where the values line (the first string of the array) starts, found the
-// way the picture reader finds it: comments are skipped everywhere, the
-// array opens at the first '{' outside a comment, and only blanks and
-// comments may stand between it and the string. npos when there is none or
-// something else comes first (refused rather than guessed).
+// Where the values line starts, found the way the picture reader finds it:
+// the first string outside comments (whatever else stands before it, the
+// array's '{' included or not). npos when there is none.
 std::size_t values_line_start(const std::string& text) {
-  bool in_array = false;
   for (std::size_t i = 0; i < text.size();) {
     if (text.compare(i, 2, "/*") == 0) {
       const std::size_t end = text.find("*/", i + 2);
@@ -63,20 +60,7 @@ std::size_t values_line_start(const std::string& text) {
       i = end + 2;
       continue;
     }
-    const char c = text[i];
-    if (!in_array) {
-      if (c == '"') {
-        const std::size_t end = text.find('"', i + 1);  // a string before the array
-        if (end == std::string::npos) return std::string::npos;
-        i = end + 1;
-        continue;
-      }
-      in_array = c == '{';
-      ++i;
-      continue;
-    }
-    if (c == '"') return i;
-    if (std::isspace(static_cast<unsigned char>(c)) == 0) return std::string::npos;
+    if (text[i] == '"') return i;
     ++i;
   }
   return std::string::npos;

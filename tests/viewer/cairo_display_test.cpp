@@ -340,8 +340,13 @@ TEST_F(Cairo_surface, XpmFilesBeyondTheLimitsAreRefusedBeforeReading) {
       "\x2e\x2e\x20\x22\x0a\x7d\x3b\x0a";
   std::ofstream(other_format, std::ios::binary)
       .write(other_format_bytes, sizeof other_format_bytes - 1);
+  // The reader takes the first string outside comments, even before the '{'.
+  const std::string before_brace = dir_.file("before_brace.xpm");
+  std::ofstream(before_brace) << "/* XPM */icon[] = /* \"0 1 1 1\" */\n\"30000 30000 1 1\",\n"
+                                 "\"a c red\"{\n\"4 3 1 1\",\n};\n";
   int w = 1;
   int h = 1;
+  EXPECT_EQ(display_.get_bitmap_size(before_brace, w, h), 0);
   EXPECT_EQ(display_.get_bitmap_size(unterminated, w, h), 0);
   EXPECT_EQ(display_.get_bitmap_size(other_format, w, h), 0);
   EXPECT_EQ(display_.get_bitmap_size(huge, w, h), 0);
