@@ -27,6 +27,16 @@ struct Simd {
   static V load(const std::int16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
+  // The stored bits in 16-bit lanes (8-bit values zero-extended).
+  static V load_bits(const std::uint8_t* p) { return load(p); }
+  static V load_bits(const std::uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static V load_bits(const std::int16_t* p) { return load(p); }
+  static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+  static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+  static bool any(V v) { return _mm256_testz_si256(v, v) == 0; }
   static V zero() { return _mm256_setzero_si256(); }
   static V set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
   static V min16(V a, V b) { return _mm256_min_epi16(a, b); }

@@ -26,6 +26,16 @@ struct Simd {
   static V load(const std::int16_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
+  // The stored bits in 16-bit lanes (8-bit values zero-extended).
+  static V load_bits(const std::uint8_t* p) { return load(p); }
+  static V load_bits(const std::uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static V load_bits(const std::int16_t* p) { return load(p); }
+  static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+  static bool any(V v) { return _mm_movemask_epi8(v) != 0; }
   static V zero() { return _mm_setzero_si128(); }
   static V set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
   static V min16(V a, V b) { return _mm_min_epi16(a, b); }
@@ -89,8 +99,16 @@ struct Simd {
   static V load(const std::uint8_t* p) { return {*p, 0}; }
   static V load(const std::uint16_t* p) { return {*p - 32768, 0}; }
   static V load(const std::int16_t* p) { return {*p, 0}; }
+  static V load_bits(const std::uint8_t* p) { return {*p, 0}; }
+  static V load_bits(const std::uint16_t* p) { return {static_cast<std::int16_t>(*p), 0}; }
+  static V load_bits(const std::int16_t* p) { return {*p, 0}; }
+  static V add16(V a, V b) { return {static_cast<std::int16_t>(a.a + b.a), 0}; }
+  static V sub16(V a, V b) { return {static_cast<std::int16_t>(a.a - b.a), 0}; }
+  static V cmpgt16(V a, V b) { return {a.a > b.a ? -1 : 0, 0}; }
+  static V or_v(V a, V b) { return {a.a | b.a, 0}; }
+  static bool any(V v) { return v.a != 0; }
   static V zero() { return {}; }
-  static V set16(int v) { return {v, 0}; }
+  static V set16(int v) { return {static_cast<std::int16_t>(v), 0}; }
   static V min16(V a, V b) { return a.a < b.a ? a : b; }
   static V max16(V a, V b) { return a.a > b.a ? a : b; }
   static V madd(V a, V b) { return {a.a * b.a, 0}; }

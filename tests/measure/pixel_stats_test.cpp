@@ -276,6 +276,102 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   }
 }
 
+// The sums as exact integers, pixel by pixel, over the spans clipped to the grid.
+pixel_kernels::Sums exact_sums(const Test_image& image, const Pixel_span_list& spans) {
+  pixel_kernels::Sums sums;
+  for (const Pixel_span& s : spans) {
+    if (s.y < 0 || s.y >= image.height) continue;
+    for (int x = std::max(s.x_begin, 0); x <= std::min(s.x_end, image.width - 1); ++x) {
+      const int v = image.raw(x, s.y);
+      if (sums.count == 0 || v < sums.minimum) sums.minimum = v;
+      if (sums.count == 0 || v > sums.maximum) sums.maximum = v;
+      ++sums.count;
+      sums.sum += v;
+      sums.sum2 += static_cast<unsigned __int128>(static_cast<std::int64_t>(v) * v);
+    }
+  }
+  return sums;
+}
+
+// Value contents for the vector sums, which keep narrow values relative to
+// a centre taken from the first pixel and hand wide ones to an exact loop:
+// narrow throughout, at the bound, just beyond it, one far value late in
+// the shape, and differences that wrap around the 16-bit lanes.
+struct Content_case {
+  const char* name;
+  int type;
+  int lo;  // pixels drawn from [lo, hi]
+  int hi;
+  int first;               // the shape's first pixel
+  int outlier;             // one pixel late in the shape, or no_outlier
+  bool ends_only = false;  // only lo and hi are drawn
+};
+
+constexpr int no_outlier = 1 << 20;
+
+class Value_contents : public testing::TestWithParam<Content_case> {};
+
+TEST_P(Value_contents, VectorSumsAreExact) {
+  const Content_case& c = GetParam();
+  std::mt19937 random(11);
+  const int width = 2500;
+  const int height = 40;
+  Test_image image = make_image(c.type, width, height);
+  std::uniform_int_distribution<int> value(c.lo, c.hi);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.set(x, y, c.ends_only ? (random() % 2 == 0 ? c.lo : c.hi) : value(random));
+  // Runs of every length around the vector widths and the chunks, the last
+  // ending at the grid's last pixel.
+  Pixel_span_list spans;
+  for (int y = 0; y < height; ++y) {
+    const int length = y % 3 == 0 ? 1 + (y * 7) % 40 : static_cast<int>(random() % width);
+    const int x0 = y == 0 ? 0 : static_cast<int>(random() % (width - length + 1));
+    spans.push_back({y, x0, x0 + length - 1});
+  }
+  spans.push_back({height - 1, width - 5, width - 1});
+  image.set(0, 0, c.first);
+  if (c.outlier != no_outlier) {
+    const Pixel_span& late = spans[spans.size() * 3 / 4];
+    image.set((late.x_begin + late.x_end) / 2, late.y, c.outlier);
+  }
+  const pixel_kernels::Sums expected = exact_sums(image, spans);
+  for (const pixel_kernels::Kernels& kernels :
+       {pixel_kernels::sse2_kernels(), pixel_kernels::avx2_kernels()}) {
+    pixel_kernels::Sums sums;
+    kernels.sums(image.grid(), spans.data(), spans.data() + spans.size(), sums);
+    EXPECT_EQ(sums.count, expected.count);
+    EXPECT_EQ(sums.sum, expected.sum);
+    EXPECT_TRUE(sums.sum2 == expected.sum2);
+    EXPECT_EQ(sums.minimum, expected.minimum);
+    EXPECT_EQ(sums.maximum, expected.maximum);
+  }
+  Pixel_stats_engine engine;
+  expect_equal_stats(engine.compute(image.grid(), spans, {0.5, -3.0}),
+                     two_pass(image, spans, {0.5, -3.0}).stats);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, Value_contents,
+    testing::Values(
+        Content_case{"u16_12_bit", Pixel_storage::unsigned_16, 0, 4095, 0, no_outlier},
+        Content_case{"u16_narrow_high", Pixel_storage::unsigned_16, 57000, 63000, 60000,
+                     no_outlier},
+        Content_case{"u16_at_the_bound", Pixel_storage::unsigned_16, 20000 - 5792, 20000 + 5792,
+                     20000, no_outlier, true},
+        Content_case{"u16_beyond_the_bound", Pixel_storage::unsigned_16, 20000 - 5792, 20000 + 5792,
+                     20000, 20000 + 5793, true},
+        Content_case{"u16_late_outlier", Pixel_storage::unsigned_16, 0, 4095, 100, 65535},
+        Content_case{"u16_difference_wraps", Pixel_storage::unsigned_16, 0, 100, 0, 65535},
+        Content_case{"u16_full_range", Pixel_storage::unsigned_16, 0, 65535, 0, no_outlier},
+        Content_case{"s16_ct_like", Pixel_storage::signed_16, -1024, 3071, -1000, no_outlier},
+        Content_case{"s16_low_end", Pixel_storage::signed_16, -32768, -28000, -30000, no_outlier},
+        Content_case{"s16_difference_wraps", Pixel_storage::signed_16, -32768, -32700, -32768,
+                     32767},
+        Content_case{"s16_full_range", Pixel_storage::signed_16, -32768, 32767, 0, no_outlier},
+        Content_case{"u8_full_range", Pixel_storage::unsigned_8, 0, 255, 255, no_outlier}),
+    [](const testing::TestParamInfo<Content_case>& info) { return std::string(info.param.name); });
+
 TEST(Pixel_stats, EqualsTheTwoPassReferenceOnRandomShapes) {
   std::mt19937 random(5);
   Pixel_stats_engine engine;  // one engine and one table for every call
