@@ -11,6 +11,7 @@
 //                 hash map of counts
 // The summary prints engine / limit and opencv / engine per shape.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "measure/disc_spans.h"
 #include "measure/pixel_stats.h"
 #include "measure/polygon_spans.h"
+#include "measure/span_prefetch.h"
 
 namespace {
 
@@ -145,30 +147,49 @@ void run_engine(benchmark::State& state, const Shape& shape, bool with_counts) {
   state.counters["pixels"] = static_cast<double>(pixels);
 }
 
-// The same pixels summed with 32-bit accumulators per chunk of a span, the
-// loop the compiler vectorises; compiled for AVX2 like the engine's loops.
-__attribute__((target("avx2"))) std::uint64_t sum_spans(const std::uint16_t* pixels,
-                                                        const Pixel_span_list& spans) {
-  constexpr int chunk = 65536;  // 65535 * 65536 fits 32 bits
-  std::uint64_t total = 0;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const Pixel_span& s = spans[k];
-    // The start of the next span asked for early, as the engine does.
-    if (k + 1 < spans.size()) {
-      const Pixel_span& next = spans[k + 1];
-      const char* q = reinterpret_cast<const char*>(
-          pixels + static_cast<std::size_t>(next.y) * image_width + next.x_begin);
-      const int bytes = 2 * (next.x_end - next.x_begin + 1);
-      for (int offset = 0; offset < bytes && offset < 1024; offset += 64)
-        __builtin_prefetch(q + offset);
-    }
-    const std::uint16_t* p = pixels + static_cast<std::size_t>(s.y) * image_width + s.x_begin;
-    const int n = s.x_end - s.x_begin + 1;
-    for (int c = 0; c < n; c += chunk) {
-      const int m = std::min(chunk, n - c);
-      std::uint32_t acc = 0;
-      for (int i = 0; i < m; ++i) acc += p[c + i];
-      total += acc;
+// The same pixels summed as fast as they can be read: AVX2, four vectors a
+// turn into independent accumulators, the lines ahead asked for as the
+// engine does. Each 16-bit value is taken as value - 32768 so that a
+// multiply-add by one sums pairs into 32-bit lanes; the bias is added back
+// per piece of a span.
+__attribute__((target("avx2"))) inline __m256i load_flipped(const std::uint16_t* p, __m256i flip) {
+  return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), flip);
+}
+
+__attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixels,
+                                                       const Pixel_span_list& spans) {
+  const __m256i flip = _mm256_set1_epi16(-32768);
+  const __m256i ones = _mm256_set1_epi16(1);
+  constexpr int piece = 1024;  // pixels read between top-ups of the prefetches
+  std::int64_t total = 0;
+  Span_prefetcher prefetcher(pixels, image_width, image_height, 2, spans.data(),
+                             spans.data() + spans.size());
+  for (const Pixel_span& s : spans) {
+    const std::uint16_t* row = pixels + static_cast<std::size_t>(s.y) * image_width;
+    for (int x = s.x_begin; x <= s.x_end; x += piece) {
+      const std::uint16_t* p = row + x;
+      const int n = std::min(piece, s.x_end - x + 1);
+      prefetcher.before_reading(2 * n);
+      __m256i a0 = _mm256_setzero_si256();
+      __m256i a1 = a0;
+      __m256i a2 = a0;
+      __m256i a3 = a0;
+      int i = 0;
+      for (; i + 64 <= n; i += 64) {
+        a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(load_flipped(p + i, flip), ones));
+        a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(load_flipped(p + i + 16, flip), ones));
+        a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(load_flipped(p + i + 32, flip), ones));
+        a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(load_flipped(p + i + 48, flip), ones));
+      }
+      for (; i + 16 <= n; i += 16)
+        a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(load_flipped(p + i, flip), ones));
+      const __m256i a = _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3));
+      alignas(32) std::int32_t lanes[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+      std::int64_t sum = 32768LL * i;
+      for (const std::int32_t lane : lanes) sum += lane;
+      for (; i < n; ++i) sum += p[i];
+      total += sum;
     }
   }
   return total;
@@ -387,7 +408,7 @@ int main(int argc, char** argv) {
              repetitions);
     benchmark::RegisterBenchmark((s.name + "/paired").c_str(), run_paired, s)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(s.large ? 40 : 2000);
+        ->Iterations(s.points.size() > 4 ? 200 : 2000);
     repeated(benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s), 2);
     repeated(benchmark::RegisterBenchmark((s.name + "/per_pixel").c_str(), run_per_pixel, s), 2)
         ->Iterations(s.large ? 2 : 50);

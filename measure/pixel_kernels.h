@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "measure/pixel_span.h"
+#include "measure/span_prefetch.h"
 
 struct Pixel_grid;
 

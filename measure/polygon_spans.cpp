@@ -78,19 +78,40 @@ void Polygon_scanner::close_outline() {
   set_intercept(first);
 }
 
+Polygon_scanner::Active_edge Polygon_scanner::activate(const Poly_edge& e) {
+  Active_edge a;
+  a.intercept = e.intercept_m;
+  a.slope = e.slope_m;
+  a.inverse_slope = e.slope_m == 0.0 ? 0.0 : 1.0 / e.slope_m;
+  a.x_lo = std::min(e.start_m.x_m, e.end_m.x_m);
+  a.x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
+  a.last_row = last_row(e);
+  a.vertical = is_vertical(e);
+  return a;
+}
+
+inline double Polygon_scanner::crossing(const Active_edge& a, int y) {
+  constexpr double none = std::numeric_limits<double>::infinity();
+  if (a.slope == 0.0) return none;
+  double x = a.x_lo;
+  // A vertical edge meets every row at its own column; the line formula
+  // with the conventional slope would drift on very tall edges.
+  if (!a.vertical) {
+    // The crossing is (y - intercept) / slope rounded. The product with the
+    // inverse is within a few units in the last place of that quotient
+    // (|x| < 2^22 here, so within 1e-9), and rounds alike unless it lies
+    // next to a half: only then is the quotient itself computed.
+    const double t = y - a.intercept;
+    const double q = t * a.inverse_slope;
+    x = round_half_away(q);
+    if (std::fabs(std::fabs(q - x) - 0.5) < 1e-6) x = round_half_away(t / a.slope);
+  }
+  return x >= a.x_lo && x <= a.x_hi ? x : none;
+}
+
 void Polygon_scanner::get_intersections(int y) {
   constexpr double none = std::numeric_limits<double>::infinity();
-  for (Active_edge& a : active_m) {
-    const Poly_edge& e = poly_edges_m[static_cast<std::size_t>(a.index)];
-    a.x = none;
-    if (e.slope_m == 0.0) continue;
-    const int x_lo = std::min(e.start_m.x_m, e.end_m.x_m);
-    const int x_hi = std::max(e.start_m.x_m, e.end_m.x_m);
-    // A vertical edge meets every row at its own column; the line formula
-    // with the conventional slope would drift on very tall edges.
-    const double x = is_vertical(e) ? x_lo : round_half_away((y - e.intercept_m) / e.slope_m);
-    if (x >= x_lo && x <= x_hi) a.x = x;
-  }
+  for (Active_edge& a : active_m) a.x = crossing(a, y);
   // The edges keep the order of the previous row's crossings, which changes
   // little from row to row: an insertion sort then moves almost nothing and
   // its branches are predictable.
@@ -99,6 +120,7 @@ void Polygon_scanner::get_intersections(int y) {
     std::sort(active_m.begin(), active_m.end(), by_x);
   } else {
     for (std::size_t i = 1; i < active_m.size(); ++i) {
+      if (!by_x(active_m[i], active_m[i - 1])) continue;
       const Active_edge key = active_m[i];
       std::size_t j = i;
       for (; j > 0 && by_x(key, active_m[j - 1]); --j) active_m[j] = active_m[j - 1];
@@ -140,11 +162,9 @@ Polygon_scan_result Polygon_scanner::scan(const std::vector<QK_Line>& edges, int
   for (int y = row_begin; y <= row_end; ++y) {
     while (next < by_first_row_m.size() &&
            first_row(poly_edges_m[static_cast<std::size_t>(by_first_row_m[next])]) <= y) {
-      active_m.push_back({by_first_row_m[next++], 0.0});
+      active_m.push_back(activate(poly_edges_m[static_cast<std::size_t>(by_first_row_m[next++])]));
     }
-    std::erase_if(active_m, [this, y](const Active_edge& a) {
-      return last_row(poly_edges_m[static_cast<std::size_t>(a.index)]) < y;
-    });
+    std::erase_if(active_m, [y](const Active_edge& a) { return a.last_row < y; });
     get_intersections(y);
     if (intersections_m.size() % 2 != 0) {
       spans.clear();

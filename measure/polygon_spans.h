@@ -50,12 +50,20 @@ class Polygon_scanner {
   // The crossings of row y, ascending with duplicates kept.
   void get_intersections(int y);
 
-  // An edge whose rows include the current row, with its crossing of that
-  // row (+infinity when it has none).
+  // An edge whose rows include the current row, with what its crossings
+  // need held next to its crossing of that row (+infinity when it has none).
   struct Active_edge {
-    int index = 0;
     double x = 0.0;
+    double intercept = 0.0;
+    double slope = 0.0;
+    double inverse_slope = 0.0;
+    int x_lo = 0;
+    int x_hi = 0;
+    int last_row = 0;
+    bool vertical = false;
   };
+  static Active_edge activate(const Poly_edge& e);
+  [[gnu::always_inline]] static double crossing(const Active_edge& a, int y);
 
   std::vector<Poly_edge> poly_edges_m;
   std::vector<std::int64_t> intersections_m;

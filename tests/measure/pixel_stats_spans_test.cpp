@@ -198,6 +198,42 @@ TEST(Polygon_spans, ActiveEdgeScanEqualsThePlainScanOnRandomPolygons) {
   EXPECT_GT(compared, 250);
 }
 
+// Far from the origin a crossing is found from the edge's inverse slope and
+// checked against the quotient only next to a half; the spans must be those
+// of the quotient rounded on every row.
+TEST(Polygon_spans, CrossingsOfLongEdgesRoundAsTheQuotient) {
+  std::mt19937 random(13);
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  const int width = 1 << 21;
+  const int height = 3000;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<QK_Point> points;
+    for (int i = 0; i < 3 + round % 3; ++i)
+      points.emplace_back(static_cast<int>(random() % (1 << 20)) + (1 << 19),
+                          static_cast<int>(random() % height));
+    if (scanner.scan(outline(points), width, height, spans) != Polygon_scan_result::ok) continue;
+    Pixel_span_list expected;
+    const std::vector<Poly_edge>& edges = scanner.poly_edges();
+    for (int y = 0; y < height; ++y) {
+      std::vector<long long> xs;
+      for (const Poly_edge& e : edges) {
+        if (y < std::min(e.start_m.y_m, e.end_m.y_m) || y > std::max(e.start_m.y_m, e.end_m.y_m))
+          continue;
+        const double x = e.start_m.x_m == e.end_m.x_m ? e.start_m.x_m
+                                                      : std::round((y - e.intercept_m) / e.slope_m);
+        if (x >= std::min(e.start_m.x_m, e.end_m.x_m) && x <= std::max(e.start_m.x_m, e.end_m.x_m))
+          xs.push_back(static_cast<long long>(x));
+      }
+      std::sort(xs.begin(), xs.end());
+      ASSERT_EQ(xs.size() % 2, 0U) << "round " << round << " row " << y;
+      for (std::size_t i = 0; i < xs.size(); i += 2)
+        append_span(expected, y, xs[i], xs[i + 1], width);
+    }
+    ASSERT_EQ(spans, expected) << "round " << round;
+  }
+}
+
 TEST(Polygon_spans, ThousandsOfVerticesAreScanned) {
   std::vector<QK_Point> points;
   const int n = 5000;

@@ -1,0 +1,70 @@
+// Software prefetch that runs a fixed number of bytes ahead of a loop
+// reading the pixels of a span list. Each span starts a new stream in
+// memory, which the hardware prefetcher only picks up after its first
+// misses; on short spans that is most of the span. Asking early for the
+// cache lines of the spans ahead keeps enough reads in flight.
+#pragma once
+
+#include <cstdint>
+
+#include "measure/pixel_span.h"
+
+class Span_prefetcher {
+ public:
+  // Bytes asked for ahead of the reading.
+  static constexpr std::int64_t distance = 4096;
+
+  Span_prefetcher(const void* bits, int width, int height, int bytes_per_pixel,
+                  const Pixel_span* first, const Pixel_span* last)
+      : bits_m(static_cast<const char*>(bits)),
+        width_m(width),
+        height_m(height),
+        bytes_per_pixel_m(bytes_per_pixel),
+        next_m(first),
+        last_m(last) {}
+
+  // Called before `bytes` more bytes are read: asks for the lines up to
+  // `distance` bytes beyond them.
+  [[gnu::always_inline]] void before_reading(std::int64_t bytes) {
+    ahead_m -= bytes;
+    while (ahead_m < distance) {
+      if (line_m >= end_m && !next_span()) return;
+      __builtin_prefetch(line_m);
+      line_m += 64;
+      ahead_m += 64;
+    }
+  }
+
+ private:
+  // Moves to the next span with pixels inside the grid; false at the end.
+  bool next_span() {
+    for (; next_m != last_m; ++next_m) {
+      const Pixel_span& s = *next_m;
+      if (s.y < 0 || s.y >= height_m) continue;
+      const std::int64_t x0 = s.x_begin < 0 ? 0 : s.x_begin;
+      const std::int64_t x1 = s.x_end > width_m - 1 ? width_m - 1 : s.x_end;
+      if (x0 > x1) continue;
+      const char* begin =
+          bits_m + (static_cast<std::int64_t>(s.y) * width_m + x0) * bytes_per_pixel_m;
+      // From the line holding the first byte: the prefetches then cover
+      // every line the span touches.
+      line_m = begin - (reinterpret_cast<std::uintptr_t>(begin) & 63);
+      end_m = begin + (x1 - x0 + 1) * bytes_per_pixel_m;
+      // What lies before the span's first byte counts as read already.
+      ahead_m -= begin - line_m;
+      ++next_m;
+      return true;
+    }
+    return false;
+  }
+
+  const char* bits_m;
+  int width_m;
+  int height_m;
+  int bytes_per_pixel_m;
+  const Pixel_span* next_m;
+  const Pixel_span* last_m;
+  const char* line_m = nullptr;  // next line to ask for
+  const char* end_m = nullptr;   // end of the span being asked for
+  std::int64_t ahead_m = 0;      // bytes asked for beyond the reading
+};
