@@ -317,4 +317,38 @@ TEST(Disc_spans, MatchesTheInsideTestPixelByPixel) {
   }
 }
 
+// Large discs carry the half-width from row to row; on every row it must be
+// the largest h with h^2 <= r2 - dy^2, also when the first rows are clipped.
+TEST(Disc_spans, LargeDiscsHaveTheExactHalfWidthOnEveryRow) {
+  const struct {
+    QK_Point centre;
+    QK_Point rim;
+  } discs[] = {{{2000, 1500}, {2000, 100}},
+               {{500, 400}, {1500, 400}},
+               {{100, -2000}, {2100, 1731}},
+               {{0, 0}, {40000, 17}}};
+  Pixel_span_list spans;
+  for (const auto& d : discs) {
+    const Disc disc = disc_through(d.centre, d.rim);
+    disc_spans(disc, 4000, 3000, spans);
+    std::size_t k = 0;
+    for (int y = 0; y < 3000; ++y) {
+      const long long dy = y - d.centre.y_m;
+      const long long rest = static_cast<long long>(disc.radius2_m) - dy * dy;
+      if (rest < 0) continue;
+      auto h = static_cast<long long>(std::sqrt(static_cast<long double>(rest)));
+      while ((h + 1) * (h + 1) <= rest) ++h;
+      while (h * h > rest) --h;
+      h = std::min<long long>(h, disc.box_half_m);
+      const long long x0 = std::max(d.centre.x_m - h, 0LL);
+      const long long x1 = std::min(d.centre.x_m + h, 3999LL);
+      if (x0 > x1) continue;
+      ASSERT_LT(k, spans.size());
+      EXPECT_EQ(spans[k], (Pixel_span{y, static_cast<int>(x0), static_cast<int>(x1)})) << y;
+      ++k;
+    }
+    EXPECT_EQ(k, spans.size());
+  }
+}
+
 }  // namespace
