@@ -22,23 +22,20 @@ struct Sums {
   int maximum = 0;
 };
 
-// The value counting table: 32-bit counters, `table_lanes` per table index
-// (raw value + 32768 for signed 16-bit, else the raw value), pixel k of a
-// run counted in lane k % table_lanes. One lane measured fastest: the
-// table stays small enough for the first-level cache, and equal neighbours
-// forward their counter well enough.
-inline constexpr int table_lanes = 1;
+// The value counting table: one 32-bit counter per table index (raw value
+// + 32768 for signed 16-bit, else the raw value). Several tables counting
+// alternate pixels were measured slower: one stays small enough for the
+// first-level cache.
 inline constexpr int table_entries = 65536;
 
 struct Kernels {
   // Adds the pixels of spans [first, last) to `sums`; spans are clipped to the grid.
   void (*sums)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last, Sums& sums);
-  // Counts the pixels of spans [first, last) into `tables` and widens
-  // [lowest, highest] (table indices) to the indices it touched: exactly
-  // with `exact_range`, else to every index of the data type (which saves a
-  // pass over the pixels when there are many). At most 2^32 - 1 pixels per call.
+  // Counts the pixels of spans [first, last) into `table` and widens
+  // [lowest, highest] (table indices) to exactly the indices it touched.
+  // At most 2^32 - 1 pixels per call.
   void (*count)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last,
-                bool exact_range, std::uint32_t* tables, int& lowest, int& highest);
+                std::uint32_t* table, int& lowest, int& highest);
 };
 
 Kernels sse2_kernels();

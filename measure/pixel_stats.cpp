@@ -25,9 +25,6 @@ namespace {
 // The 32-bit table counters are merged into the 64-bit counts before any
 // of them can overflow.
 constexpr std::int64_t merge_every = std::int64_t{1} << 31;
-// From this many pixels on, sweeping the whole table afterwards costs less
-// than a pass finding the range of the values first.
-constexpr std::int64_t sweep_from = std::int64_t{1} << 18;
 
 int table_offset(int data_type) { return data_type == Pixel_storage::signed_16 ? 32768 : 0; }
 
@@ -97,34 +94,19 @@ void Value_counts::add(int raw, std::uint64_t count) {
 }
 
 void Pixel_stats_engine::merge_tables(Value_counts& counts, int lowest, int highest) {
-  using pixel_kernels::table_lanes;
-  constexpr int block = 8;  // entries tested together for zero
+  // Only the entries the counting touched; each is cleared for the next batch.
   std::uint32_t* t = tables_m.data();
-  int i = lowest;
-  while (i <= highest) {
-    std::uint32_t* entry = t + static_cast<std::size_t>(i) * table_lanes;
-    if (i + block - 1 <= highest) {
-      std::uint32_t any = 0;
-      for (int k = 0; k < block * table_lanes; ++k) any |= entry[k];
-      if (any == 0) {
-        i += block;
-        continue;
-      }
-    }
-    std::uint64_t c = 0;
-    for (int k = 0; k < table_lanes; ++k) {
-      c += entry[k];
-      entry[k] = 0;
-    }
-    if (c != 0) counts.add(i - counts.offset_m, c);
-    ++i;
+  for (int i = lowest; i <= highest; ++i) {
+    const std::uint32_t c = t[i];
+    if (c == 0) continue;
+    t[i] = 0;
+    counts.add(i - counts.offset_m, c);
   }
 }
 
 void Pixel_stats_engine::count_values(const Pixel_grid& grid, const Pixel_span_list& spans,
                                       Value_counts& counts) {
-  if (tables_m.empty())
-    tables_m.assign(std::size_t{pixel_kernels::table_entries} * pixel_kernels::table_lanes, 0);
+  if (tables_m.empty()) tables_m.assign(std::size_t{pixel_kernels::table_entries}, 0);
   const pixel_kernels::Kernels& kernels = pixel_kernels::best_kernels();
   const Pixel_span* batch = spans.data();
   const Pixel_span* const end = spans.data() + spans.size();
@@ -137,7 +119,7 @@ void Pixel_stats_engine::count_values(const Pixel_grid& grid, const Pixel_span_l
     } while (last != end && pixels + clipped_length(grid, *last) <= merge_every);
     int lowest = Value_counts::table_size;
     int highest = -1;
-    kernels.count(grid, batch, last, pixels < sweep_from, tables_m.data(), lowest, highest);
+    kernels.count(grid, batch, last, tables_m.data(), lowest, highest);
     merge_tables(counts, lowest, highest);
     batch = last;
   }

@@ -255,24 +255,20 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
     EXPECT_TRUE(a.sum2 == b.sum2);
     EXPECT_EQ(a.minimum, b.minimum);
     EXPECT_EQ(a.maximum, b.maximum);
-    for (const bool exact : {true, false}) {
-      const std::size_t size = std::size_t{pixel_kernels::table_lanes} * 65536;
-      std::vector<std::uint32_t> ta(size, 0);
-      std::vector<std::uint32_t> tb(size, 0);
-      int lo_a = 65536, hi_a = -1, lo_b = 65536, hi_b = -1;
-      pixel_kernels::sse2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
-                                          exact, ta.data(), lo_a, hi_a);
-      pixel_kernels::avx2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
-                                          exact, tb.data(), lo_b, hi_b);
-      EXPECT_EQ(ta, tb);
-      EXPECT_EQ(lo_a, lo_b);
-      EXPECT_EQ(hi_a, hi_b);
-      const int offset = type == Pixel_storage::signed_16 ? 32768 : 0;
-      if (exact) {
-        EXPECT_EQ(lo_a, a.minimum + offset);
-        EXPECT_EQ(hi_a, a.maximum + offset);
-      }
-    }
+    std::vector<std::uint32_t> ta(65536, 0);
+    std::vector<std::uint32_t> tb(65536, 0);
+    int lo_a = 65536, hi_a = -1, lo_b = 65536, hi_b = -1;
+    pixel_kernels::sse2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
+                                        ta.data(), lo_a, hi_a);
+    pixel_kernels::avx2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
+                                        tb.data(), lo_b, hi_b);
+    EXPECT_EQ(ta, tb);
+    // The range touched is exactly that of the values counted.
+    const int offset = type == Pixel_storage::signed_16 ? 32768 : 0;
+    EXPECT_EQ(lo_a, a.minimum + offset);
+    EXPECT_EQ(hi_a, a.maximum + offset);
+    EXPECT_EQ(lo_b, lo_a);
+    EXPECT_EQ(hi_b, hi_a);
   }
 }
 
@@ -413,8 +409,8 @@ TEST(Pixel_stats, EqualsTheTwoPassReferenceOnRandomShapes) {
 namespace {
 
 TEST(Pixel_stats, LargeShapesGiveTheSameCountsAsSmallOnes) {
-  // Past a few hundred thousand pixels the counts are gathered without the
-  // range pass; both ways must agree with the reference.
+  // Many pixels of full-range values fill the whole table, which must be
+  // merged and cleared for the small shape that follows.
   std::mt19937 random(9);
   Pixel_stats_engine engine;
   Value_counts counts;
