@@ -5,11 +5,13 @@
 //   engine_counts the same with the value counts (for the histogram)
 //   limit         a vectorised loop summing exactly the same pixels from
 //                 precomputed spans: what reading the pixels costs
+//   floor         (in the paired run) one table increment per pixel of the
+//                 same spans: what counting values costs at the least
 //   opencv        fillPoly / circle into a mask, meanStdDev, minMaxLoc and
 //                 calcHist with the mask (speed only)
 //   per_pixel     a point-in-shape test per pixel of the bounding box with a
 //                 hash map of counts
-// The summary prints engine / limit and opencv / engine per shape.
+// The summary prints the ratios per shape and whether the targets are met.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -195,6 +197,26 @@ __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixe
   return total;
 }
 
+// The least that counting values costs: one table increment per pixel of
+// the same spans, plainly, with the same prefetching and no statistics. The
+// table is never cleared; it only has to hold the increments.
+std::int64_t count_floor(const std::uint16_t* pixels, const Pixel_span_list& spans,
+                         std::vector<std::uint32_t>& table) {
+  constexpr int piece = 1024;
+  Span_prefetcher prefetcher(pixels, image_width, image_height, 2, spans.data(),
+                             spans.data() + spans.size());
+  std::uint32_t* t = table.data();
+  for (const Pixel_span& s : spans) {
+    const std::uint16_t* row = pixels + static_cast<std::size_t>(s.y) * image_width;
+    for (int x = s.x_begin; x <= s.x_end; x += piece) {
+      const int n = std::min(piece, s.x_end - x + 1);
+      prefetcher.before_reading(2 * n);
+      for (int i = 0; i < n; ++i) ++t[row[x + i]];
+    }
+  }
+  return t[2048];
+}
+
 void run_limit(benchmark::State& state, const Shape& shape) {
   const Bench_image& image = bench_image();
   Polygon_scanner scanner;
@@ -217,7 +239,8 @@ void run_paired(benchmark::State& state, const Shape& shape) {
   Pixel_span_list limit_spans;
   const std::vector<QK_Line> edges = edges_of(shape);
   spans_of(shape, scanner, edges, limit_spans);
-  double best[3] = {1e30, 1e30, 1e30};
+  std::vector<std::uint32_t> table(65536, 0);
+  double best[4] = {1e30, 1e30, 1e30, 1e30};
   auto time = [](auto&& f) {
     const auto start = clock::now();
     f();
@@ -235,9 +258,14 @@ void run_paired(benchmark::State& state, const Shape& shape) {
                          spans_of(shape, scanner, edges, spans);
                          benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
                        }));
+    best[3] =
+        std::min(best[3], time([&] {
+                   benchmark::DoNotOptimize(count_floor(image.pixels.data(), limit_spans, table));
+                 }));
   }
   state.counters["engine/limit"] = best[1] / best[0];
   state.counters["counts/limit"] = best[2] / best[0];
+  state.counters["floor/limit"] = best[3] / best[0];
 }
 
 void run_opencv(benchmark::State& state, const Shape& shape) {
@@ -351,12 +379,12 @@ class Summary_reporter : public benchmark::ConsoleReporter {
 };
 
 void print_summary(const Summary_reporter& r) {
-  std::printf("\n%-12s %9s %9s %9s %9s %9s | %7s %7s %7s %7s | %7s %7s %6s\n", "shape", "limit",
-              "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "paired", "paired",
-              "cv/eng", "cv/cnt", "pp/cnt");
-  std::printf("%-12s %9s %9s %9s %9s %9s | %7s %7s %7s %7s |\n", "", "", "", "", "", "", "", "",
-              "eng/lim", "cnt/lim");
-  bool all_met = true;
+  std::printf("\n%-12s %8s %8s %8s %8s %9s | %7s %7s %7s %7s | %7s %7s %6s\n", "shape", "limit",
+              "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "flr/lim",
+              "cnt/flr", "cv/eng", "cv/cnt", "pp/cnt");
+  bool without_met = true;
+  bool with_met = true;
+  bool opencv_met = true;
   for (const Shape& s : shapes()) {
     const double limit = r.time(s.name + "/limit");
     const double engine = r.time(s.name + "/engine");
@@ -365,21 +393,26 @@ void print_summary(const Summary_reporter& r) {
     const double per_pixel = r.time(s.name + "/per_pixel");
     const double paired_engine = r.counter(s.name + "/paired:engine/limit");
     const double paired_counts = r.counter(s.name + "/paired:counts/limit");
+    const double paired_floor = r.counter(s.name + "/paired:floor/limit");
     if (limit <= 0.0 || engine <= 0.0 || counts <= 0.0) continue;
     std::printf(
-        "%-12s %9.3f %9.3f %9.3f %9.3f %9.1f | %7.2f %7.2f %7.2f %7.2f | %7.1f %7.1f %6.0f\n",
-        s.name.c_str(), limit, engine, counts, opencv, per_pixel, engine / limit, counts / limit,
-        paired_engine, paired_counts, opencv / engine, opencv / counts, per_pixel / counts);
-    if (s.large && (paired_counts > 1.8 || paired_engine > 1.3 || opencv / counts < 10.0))
-      all_met = false;
+        "%-12s %8.3f %8.3f %8.3f %8.2f %9.1f | %7.2f %7.2f %7.2f %7.2f | %7.1f %7.1f %6.0f\n",
+        s.name.c_str(), limit, engine, counts, opencv, per_pixel, paired_engine, paired_counts,
+        paired_floor, paired_counts / paired_floor, opencv / engine, opencv / counts,
+        per_pixel / counts);
+    if (!s.large) continue;
+    without_met = without_met && paired_engine <= 1.3;
+    with_met = with_met && paired_counts <= 1.8;
+    opencv_met = opencv_met && opencv / counts >= 10.0;
   }
   std::printf(
-      "(times: fastest repetition, ms per call, single thread; paired: engine and limit timed in "
-      "turns, fastest of each)\n");
-  std::printf(
-      "targets on the large shapes (paired: with counts <= 1.8 x limit, without <= 1.3 x; "
-      ">= 10 x faster than OpenCV): %s\n",
-      all_met ? "met" : "NOT met");
+      "(times: fastest repetition, ms per call, single thread. Ratios eng/lim, cnt/lim, flr/lim:\n"
+      " engine, engine with value counts and the bare counting loop (flr), each against the read\n"
+      " limit, timed in turns with it, fastest of each)\n");
+  std::printf("targets on the large shapes:\n");
+  std::printf("  without counts <= 1.3 x limit: %s\n", without_met ? "met" : "NOT met");
+  std::printf("  with counts <= 1.8 x limit:    %s\n", with_met ? "met" : "NOT met");
+  std::printf("  >= 10 x faster than OpenCV:    %s\n", opencv_met ? "met" : "NOT met");
 }
 
 }  // namespace
