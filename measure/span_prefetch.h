@@ -16,7 +16,7 @@ class Span_prefetcher {
 
   Span_prefetcher(const void* bits, int width, int height, int bytes_per_pixel,
                   const Pixel_span* first, const Pixel_span* last)
-      : bits_m(static_cast<const char*>(bits)),
+      : bits_m(bits),
         width_m(width),
         height_m(height),
         bytes_per_pixel_m(bytes_per_pixel),
@@ -29,7 +29,7 @@ class Span_prefetcher {
     ahead_m -= bytes;
     while (ahead_m < distance) {
       if (line_m >= end_m && !next_span()) return;
-      __builtin_prefetch(line_m);
+      __builtin_prefetch(reinterpret_cast<const void*>(line_m));
       line_m += 64;
       ahead_m += 64;
     }
@@ -44,27 +44,31 @@ class Span_prefetcher {
       const std::int64_t x0 = s.x_begin < 0 ? 0 : s.x_begin;
       const std::int64_t x1 = s.x_end > width_m - 1 ? width_m - 1 : s.x_end;
       if (x0 > x1) continue;
-      const char* begin =
-          bits_m + (static_cast<std::int64_t>(s.y) * width_m + x0) * bytes_per_pixel_m;
+      // Addresses as integers: the lines asked for may start before the
+      // first pixel and end after the last one.
+      const std::uintptr_t begin =
+          reinterpret_cast<std::uintptr_t>(bits_m) +
+          static_cast<std::uintptr_t>((static_cast<std::int64_t>(s.y) * width_m + x0) *
+                                      bytes_per_pixel_m);
       // From the line holding the first byte: the prefetches then cover
       // every line the span touches.
-      line_m = begin - (reinterpret_cast<std::uintptr_t>(begin) & 63);
-      end_m = begin + (x1 - x0 + 1) * bytes_per_pixel_m;
+      line_m = begin & ~std::uintptr_t{63};
+      end_m = begin + static_cast<std::uintptr_t>((x1 - x0 + 1) * bytes_per_pixel_m);
       // What lies before the span's first byte counts as read already.
-      ahead_m -= begin - line_m;
+      ahead_m -= static_cast<std::int64_t>(begin - line_m);
       ++next_m;
       return true;
     }
     return false;
   }
 
-  const char* bits_m;
+  const void* bits_m;
   int width_m;
   int height_m;
   int bytes_per_pixel_m;
   const Pixel_span* next_m;
   const Pixel_span* last_m;
-  const char* line_m = nullptr;  // next line to ask for
-  const char* end_m = nullptr;   // end of the span being asked for
-  std::int64_t ahead_m = 0;      // bytes asked for beyond the reading
+  std::uintptr_t line_m = 0;  // next line to ask for
+  std::uintptr_t end_m = 0;   // end of the span being asked for
+  std::int64_t ahead_m = 0;   // bytes asked for beyond the reading
 };
