@@ -66,33 +66,54 @@ std::size_t values_line_start(const std::string& text) {
   return std::string::npos;
 }
 
+// Up to four unsigned decimal numbers at `from`, separated by blanks or
+// line breaks, each capped at 2^31; how many were read.
+int leading_numbers(const std::string& text, std::size_t from, std::array<long, 4>& numbers) {
+  int count = 0;
+  std::size_t i = from;
+  while (count < 4) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+    if (i >= text.size() || std::isdigit(static_cast<unsigned char>(text[i])) == 0) break;
+    long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i)
+      value = std::min(value * 10 + (text[i] - '0'), 1L << 31);
+    numbers[static_cast<std::size_t>(count++)] = value;
+  }
+  return count;
+}
+
+bool values_within_limits(const std::array<long, 4>& v) {
+  return v[0] <= Xpm_cache::max_side && v[1] <= Xpm_cache::max_side && v[2] <= 65536 && v[3] <= 8;
+}
+
 // The values line of an XPM file ("width height colours chars-per-pixel"),
-// checked before libXpm allocates anything for the picture.
+// checked before libXpm allocates anything for the picture. The reader's
+// rules for where that line stands have surprised every narrower check
+// (comments, the array's brace, a damaged header), so beyond the line it
+// would take, no string anywhere in the file may read as values beyond the
+// limits: whichever string the reader takes, it cannot allocate more.
 bool header_within_limits(const std::string& file) {
   constexpr std::size_t max_file = 16u * 1024u * 1024u;
-  constexpr std::size_t head_size = 64u * 1024u;
   std::error_code ignored;
   const auto size = std::filesystem::file_size(file, ignored);
   if (ignored || size > max_file) return false;
   std::ifstream in(file, std::ios::binary);
-  std::string head(head_size, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
   // Only the current format, announced by its exact header comment: the
   // reader parses other headers by other rules, which this check could not
   // follow.
-  if (head.rfind("/* XPM */", 0) != 0) return false;
-  const std::size_t quote = values_line_start(head);
+  if (text.rfind("/* XPM */", 0) != 0) return false;
+  const std::size_t quote = values_line_start(text);
   if (quote == std::string::npos) return false;
-  long width = 0;
-  long height = 0;
-  long colors = 0;
-  long chars = 0;
-  if (std::sscanf(head.c_str() + quote + 1, "%ld %ld %ld %ld", &width, &height, &colors, &chars) !=
-      4)
+  std::array<long, 4> v{};
+  if (leading_numbers(text, quote + 1, v) != 4 || v[0] <= 0 || v[1] <= 0 || v[2] <= 0 ||
+      v[3] <= 0 || !values_within_limits(v))
     return false;
-  return width > 0 && height > 0 && width <= Xpm_cache::max_side && height <= Xpm_cache::max_side &&
-         colors > 0 && colors <= 65536 && chars > 0 && chars <= 8;
+  for (std::size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1))
+    if (leading_numbers(text, q + 1, v) == 4 && !values_within_limits(v)) return false;
+  return true;
 }
 
 }  // namespace
@@ -140,7 +161,9 @@ cairo_surface_t* Xpm_cache::get(const std::string& file) {
   if (const auto it = pictures_m.find(file); it != pictures_m.end()) return it->second;
   cairo_surface_t*& picture = pictures_m[file];
   if (!header_within_limits(file)) {
-    qk_logf(qk_log_level::warning, "Xpm_cache::get", "Cannot read the picture %s.", file.c_str());
+    qk_logf(qk_log_level::warning, "Xpm_cache::get",
+            "Picture %s refused: not an XPM picture within %d x %d pixels.", file.c_str(), max_side,
+            max_side);
     return nullptr;
   }
   XpmImage image;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "tests/support/log_capture.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/text_encoding.h"
 
@@ -344,15 +345,22 @@ TEST_F(Cairo_surface, XpmFilesBeyondTheLimitsAreRefusedBeforeReading) {
   const std::string before_brace = dir_.file("before_brace.xpm");
   std::ofstream(before_brace) << "/* XPM */icon[] = /* \"0 1 1 1\" */\n\"30000 30000 1 1\",\n"
                                  "\"a c red\"{\n\"4 3 1 1\",\n};\n";
+  // Text straight after the header comment: the reader skips the small
+  // values line there and takes the huge one.
+  const std::string after_header = dir_.file("after_header.xpm");
+  std::ofstream(after_header) << "/* XPM */* \"1 1 1 1\" */\n\"30000 30000 1 1\",\n\"a c red\",\n"
+                                 "\"a\"\n 1 1\",\n\"a c red\",\n\"a\"\n;\n";
   int w = 1;
   int h = 1;
-  EXPECT_EQ(display_.get_bitmap_size(before_brace, w, h), 0);
-  EXPECT_EQ(display_.get_bitmap_size(unterminated, w, h), 0);
-  EXPECT_EQ(display_.get_bitmap_size(other_format, w, h), 0);
-  EXPECT_EQ(display_.get_bitmap_size(huge, w, h), 0);
-  EXPECT_EQ(w, 0);
-  EXPECT_EQ(display_.get_bitmap_size(garbage, w, h), 0);
-  EXPECT_EQ(display_.get_bitmap_size(hidden, w, h), 0);
+  // Each is refused by the size check, before the reader could allocate.
+  for (const std::string& file :
+       {after_header, before_brace, unterminated, other_format, huge, garbage, hidden}) {
+    Log_capture log;
+    EXPECT_EQ(display_.get_bitmap_size(file, w, h), 0) << file;
+    EXPECT_EQ(w, 0);
+    ASSERT_EQ(log.texts().size(), 1U) << file;
+    EXPECT_NE(log.texts()[0].find("refused"), std::string::npos) << log.texts()[0];
+  }
   EXPECT_EQ(display_.get_bitmap_size(commented, w, h), 1);
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 1);
