@@ -229,7 +229,18 @@ void run_limit(benchmark::State& state, const Shape& shape) {
 // The engine and the read limit measured in turns, the fastest of each
 // kept, so that a disturbance of the machine hits both alike; the ratios
 // are reported as counters.
-void run_paired(benchmark::State& state, const Shape& shape) {
+// Writes a buffer three times the size of the last-level cache, so that the
+// next call finds the image's pixels in main memory only.
+void evict_caches() {
+  static std::vector<std::uint64_t> sweep(96u * 1024u * 1024u / sizeof(std::uint64_t));
+  for (std::size_t i = 0; i < sweep.size(); i += 8) sweep[i] += i;
+  benchmark::DoNotOptimize(sweep.data());
+}
+
+// With `cold`, each timed call starts with the caches evicted: the pixels
+// then come from main memory, as on the first computation over a shape or
+// on a machine whose cache is smaller than the shape.
+void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
   using clock = std::chrono::steady_clock;
   const Bench_image& image = bench_image();
   Pixel_stats_engine engine;
@@ -241,7 +252,8 @@ void run_paired(benchmark::State& state, const Shape& shape) {
   spans_of(shape, scanner, edges, limit_spans);
   std::vector<std::uint32_t> table(65536, 0);
   double best[4] = {1e30, 1e30, 1e30, 1e30};
-  auto time = [](auto&& f) {
+  auto time = [cold](auto&& f) {
+    if (cold) evict_caches();
     const auto start = clock::now();
     f();
     return std::chrono::duration<double, std::milli>(clock::now() - start).count();
@@ -409,7 +421,16 @@ void print_summary(const Summary_reporter& r) {
       "(times: fastest repetition, ms per call, single thread. Ratios eng/lim, cnt/lim, flr/lim:\n"
       " engine, engine with value counts and the bare counting loop (flr), each against the read\n"
       " limit, timed in turns with it, fastest of each)\n");
-  std::printf("targets on the large shapes:\n");
+  std::printf("\nwith the caches evicted before each call (pixels from main memory):\n");
+  std::printf("%-12s %7s %7s %7s\n", "shape", "eng/lim", "cnt/lim", "flr/lim");
+  for (const Shape& s : shapes()) {
+    const double engine = r.counter(s.name + "/paired_cold:engine/limit");
+    if (engine <= 0.0) continue;
+    std::printf("%-12s %7.2f %7.2f %7.2f\n", s.name.c_str(), engine,
+                r.counter(s.name + "/paired_cold:counts/limit"),
+                r.counter(s.name + "/paired_cold:floor/limit"));
+  }
+  std::printf("\ntargets on the large shapes, caches warm as in a drag:\n");
   std::printf("  without counts <= 1.3 x limit: %s\n", without_met ? "met" : "NOT met");
   std::printf("  with counts <= 1.8 x limit:    %s\n", with_met ? "met" : "NOT met");
   std::printf("  >= 10 x faster than OpenCV:    %s\n", opencv_met ? "met" : "NOT met");
@@ -439,9 +460,13 @@ int main(int argc, char** argv) {
              repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/engine_counts").c_str(), run_engine, s, true),
              repetitions);
-    benchmark::RegisterBenchmark((s.name + "/paired").c_str(), run_paired, s)
+    benchmark::RegisterBenchmark((s.name + "/paired").c_str(), run_paired, s, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(s.points.size() > 4 ? 200 : 2000);
+    if (s.large)
+      benchmark::RegisterBenchmark((s.name + "/paired_cold").c_str(), run_paired, s, true)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(40);
     repeated(benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s), 2);
     repeated(benchmark::RegisterBenchmark((s.name + "/per_pixel").c_str(), run_per_pixel, s), 2)
         ->Iterations(s.large ? 2 : 50);
