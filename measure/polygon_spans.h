@@ -63,7 +63,7 @@ class Polygon_scanner {
     bool vertical = false;
   };
   static Active_edge activate(const Poly_edge& e);
-  [[gnu::always_inline]] static double crossing(const Active_edge& a, int y);
+  static double crossing(const Active_edge& a, int y);
 
   std::vector<Poly_edge> poly_edges_m;
   std::vector<std::int64_t> intersections_m;
