@@ -226,9 +226,6 @@ void run_limit(benchmark::State& state, const Shape& shape) {
   state.counters["pixels"] = static_cast<double>(span_pixel_count(spans));
 }
 
-// The engine and the read limit measured in turns, the fastest of each
-// kept, so that a disturbance of the machine hits both alike; the ratios
-// are reported as counters.
 // Writes a buffer three times the size of the last-level cache, so that the
 // next call finds the image's pixels in main memory only.
 void evict_caches() {
@@ -237,9 +234,11 @@ void evict_caches() {
   benchmark::DoNotOptimize(sweep.data());
 }
 
-// With `cold`, each timed call starts with the caches evicted: the pixels
-// then come from main memory, as on the first computation over a shape or
-// on a machine whose cache is smaller than the shape.
+// The engine and the read limit measured in turns, the fastest of each
+// kept, so that a disturbance of the machine hits both alike; the ratios
+// are reported as counters. With `cold`, each timed call starts with the
+// caches evicted: the pixels then come from main memory, as on the first
+// computation over a shape or on a machine whose cache is smaller than it.
 void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
   using clock = std::chrono::steady_clock;
   const Bench_image& image = bench_image();
