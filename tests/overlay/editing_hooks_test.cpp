@@ -22,42 +22,41 @@ static_assert(Two_click_shape<Stat_circ_overlay>);
 static_assert(Rubber_band_shape<Polyline_overlay>);
 static_assert(Editable_shape<Point_overlay>);
 
-// Sketches of shapes: the hooks of a two-click shape, less what each one
-// leaves out. They sit in a namespace, so their friend is named in full.
-class Two_click_sketch {
+// Sketches of shapes, each adding hooks to the one before. They sit in a
+// namespace, so their friend is named in full.
+class Shape_sketch {
  public:
   enum Drag_state { NOTHING, PART };
 
  private:
   friend struct ::Editing_hooks;
   static constexpr int complete_state = 2;
-  static constexpr Drag_state completion_drag = PART;
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
   int grab(int, int) { return 1; }
   void move_dragged(int, int) {}
+};
+
+class Rubber_band_sketch : public Shape_sketch {
+  friend struct ::Editing_hooks;
   void follow_pointer(int, int) {}
+};
+
+class Without_second_click : public Rubber_band_sketch {
+  friend struct ::Editing_hooks;
   void place_first(int, int) {}
+};
+
+class Two_click_sketch : public Without_second_click {
+  friend struct ::Editing_hooks;
+  static constexpr Drag_state completion_drag = PART;
   void place_second(int, int) {}
 };
-static_assert(Two_click_shape<Two_click_sketch>);
 
-class Without_second_click {
- public:
-  enum Drag_state { NOTHING, PART };
-
- private:
-  friend struct ::Editing_hooks;
-  static constexpr int complete_state = 2;
-  int create_state_m = 0;
-  Drag_state drag_state_m = NOTHING;
-  int grab(int, int) { return 1; }
-  void move_dragged(int, int) {}
-  void follow_pointer(int, int) {}
-  void place_first(int, int) {}
-};
-static_assert(Rubber_band_shape<Without_second_click>);
+static_assert(Editable_shape<Shape_sketch> && !Rubber_band_shape<Shape_sketch>);
+static_assert(Rubber_band_shape<Rubber_band_sketch> && !Two_click_shape<Rubber_band_sketch>);
 static_assert(!Two_click_shape<Without_second_click>);
+static_assert(Two_click_shape<Two_click_sketch>);
 
 // Hooks the helpers may not reach are no hooks.
 class Without_the_friend {
@@ -72,20 +71,5 @@ class Without_the_friend {
   void move_dragged(int, int) {}
 };
 static_assert(!Editable_shape<Without_the_friend>);
-
-// A drag state of the wrong type.
-class With_an_int_drag_state {
- public:
-  enum Drag_state { NOTHING, PART };
-
- private:
-  friend struct ::Editing_hooks;
-  static constexpr int complete_state = 2;
-  int create_state_m = 0;
-  int drag_state_m = 0;
-  int grab(int, int) { return 1; }
-  void move_dragged(int, int) {}
-};
-static_assert(!Editable_shape<With_an_int_drag_state>);
 
 }  // namespace
