@@ -21,6 +21,7 @@
 // (640 x 800 x 4 bytes) measured in the same run. The summary prints every
 // target as met or not met with the measured ratio to it.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -453,8 +453,8 @@ void print_summary() {
     const double n10 = get(std::string(kind) + "/10");
     const double n100 = get(std::string(kind) + "/100");
     const double n1000 = get(std::string(kind) + "/1000");
-    std::printf("%-15s N=10: %9.1f ms  N=100: %9.1f ms  N=1000: %9.1f ms  (1000/100: %.1f)\n",
-                kind, n10, n100, n1000, n1000 / n100);
+    std::printf("%-15s N=10: %9.1f ms  N=100: %9.1f ms  N=1000: %9.1f ms  (1000/100: %.1f)\n", kind,
+                n10, n100, n1000, n1000 / n100);
     if (n100 > 0 && n1000 > 0)
       targets.push_back({std::string(kind) + " 1000 vs 100", n1000 / n100, 10.0, "x"});
   }
@@ -462,7 +462,8 @@ void print_summary() {
   const double type16 = get("type/16384");
   std::printf("typing           1 KB: %9.1f ms  16 KB: %9.1f ms  (16 KB / 1 KB: %.1f)\n", type1,
               type16, type16 / type1);
-  if (type1 > 0 && type16 > 0) targets.push_back({"typing 16 KB vs 1 KB", type16 / type1, 20.0, "x"});
+  if (type1 > 0 && type16 > 0)
+    targets.push_back({"typing 16 KB vs 1 KB", type16 / type1, 20.0, "x"});
   const double memory = get("memory_per_hist_overlay");
   std::printf("memory per histogram circle: %.0f bytes\n", memory);
   if (memory >= 0) targets.push_back({"memory per histogram overlay", memory / 1024.0, 16.0, "KB"});
