@@ -20,6 +20,9 @@ class Pixel_storage {
   virtual int get_height() const { return 0; }
   // 0 unsigned 8-bit, 1 unsigned 16-bit, 3 signed 16-bit.
   virtual int get_data_type() const { return -1; }
+  // How many low bits of each value are in use (12 for most mammograms);
+  // 0 when not known.
+  virtual int get_bits_stored() const { return 0; }
   // Non-zero when `bits` now points at width x height pixels.
   virtual int get_bits(Auto_bits_pointer& bits) const {
     bits.bits = nullptr;
@@ -37,6 +40,15 @@ class QK_image {
   virtual int get_width() const { return 0; }
   virtual int get_height() const { return 0; }
   virtual std::size_t get_byte_size() const { return 0; }
+  // Non-zero when the image is held compressed (not all of it decoded).
+  virtual int is_compressed() const { return 0; }
+};
+
+// Bytes the host lends out of its storage, valid while the lender lives.
+template <class T>
+struct Auto_heap_storage_pointer {
+  const T* data = nullptr;
+  std::size_t size = 0;
 };
 
 // One spacing source: two spacings in millimetres per pixel.

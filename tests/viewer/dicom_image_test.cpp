@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "tests/viewer/viewer_test_support.h"
-#include "viewer/calibration_store.h"
+#include "viewer/image_calibrations.h"
 #include "viewer/dicom_dataset.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
@@ -273,7 +273,7 @@ TEST_F(Dicom_files, ManualCalibrationTakesOverThePixelSize) {
   contents.attributes_m = {{pixel_spacing, "0.2\\0.2"}};
   const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
-  Calibration_store store;
+  Image_calibrations store;
   Viewer_pipeline pipe(image.get(), 3, nullptr, &store);
   EXPECT_EQ(pipe.is_manually_calibrated(), 0);
   ASSERT_TRUE(pipe.set_manual_calibration(0.05, 0.07));
