@@ -10,8 +10,8 @@
 #include "host/qk_log.h"
 #include "overlay/app_text.h"
 #include "overlay/display_level.h"
+#include "overlay/display_level_message.h"
 #include "overlay/overlay_registry.h"
-#include "tools/display_level_message.h"
 #include "tools/mini_viewport.h"
 
 QK_REGISTER_OVERLAY("pan", Pan_overlay)

@@ -100,7 +100,7 @@ class Pan_overlay : public QK_Overlay {
   int drag_mode_m = no_drag;
   QK_Rectangle mini_frame_m;
   QK_Rectangle mini_marker_m;
-  std::mutex level_lock_m;
+  std::recursive_mutex level_lock_m;
   int display_level_m = default_level;
   bool subscribed_m = false;
 };

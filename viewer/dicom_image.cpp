@@ -7,7 +7,9 @@ Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts)
 
 Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts,
                          std::unique_ptr<Dicom_dataset> dataset)
-    : pixels_m(std::move(pixels)), facts_m(std::move(facts)), dataset_m(std::move(dataset)) {}
+    : pixels_m(std::move(pixels)), facts_m(std::move(facts)), dataset_m(std::move(dataset)) {
+  pixels_m.set_bits_stored(facts_m.bits_stored_m);
+}
 
 Dicom_image::~Dicom_image() = default;
 

@@ -42,6 +42,8 @@ class Calibration_fixture : public testing::Test {
  protected:
   Calibration_fixture() { host.app.config_m["overlay.result_offset"] = "15"; }
   void start() {
+    // A new overlay may take the old one's address: the view forgets it.
+    if (overlay != nullptr) host.view.forget(overlay.get());
     overlay = std::make_unique<Calibration_overlay>(&host.view, nullptr);
     overlay->set_pipe(&host.pipe);
     overlay->set_picked();
@@ -126,7 +128,7 @@ TEST_F(Calibration_fixture, RefusedLengthsAndLinesCalibrateNothing) {
     Log_capture log;
     EXPECT_EQ(enter(), 1);
     EXPECT_FALSE(host.calibrations.calibrated_m);
-    EXPECT_EQ(host.view.removed_m.back(), overlay.get());
+    EXPECT_TRUE(host.view.was_removed(overlay.get()));
     ASSERT_EQ(log.texts().size(), 1u);
     EXPECT_NE(log.texts()[0].find(c.message), std::string::npos) << log.texts()[0];
   }

@@ -8,9 +8,9 @@
 
 #include "host/key_state.h"
 #include "overlay/display_level.h"
+#include "overlay/display_level_message.h"
 #include "tests/support/log_capture.h"
 #include "tests/tools/tool_test_host.h"
-#include "tools/display_level_message.h"
 #include "tools/mini_viewport.h"
 #include "tools/pan_overlay.h"
 #include "tools/virtual_3d.h"
@@ -105,7 +105,7 @@ TEST(Display_level_message, PackedLevelsRoundTrip) {
   Display_level read(0);
   EXPECT_EQ(read.extract_data(text), 1);
   EXPECT_EQ(read.get_level(), 7);
-  for (const char* bad : {"", "x", "7 ", " 7", "99999999999999999999", "1.5"}) {
+  for (const char* bad : {"", " ", "x", "7x", "99999999999999999999", "1.5"}) {
     Display_level unchanged(3);
     EXPECT_EQ(unchanged.extract_data(bad), 0) << bad;
     EXPECT_EQ(unchanged.get_level(), 3);

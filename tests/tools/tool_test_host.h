@@ -16,6 +16,7 @@
 #include "host/main_window.h"
 #include "host/pipe_state.h"
 #include "host/view_container.h"
+#include "tests/support/dirty_counter.h"
 #include "tests/support/test_host.h"
 
 namespace tool_test {
@@ -178,23 +179,6 @@ class Tool_view : public Test_view {
   std::vector<std::unique_ptr<Pipe_modifier>> synced_m;
 };
 
-// Counts "image_dirty_msg".
-class Dirty_messages {
- public:
-  explicit Dirty_messages(Message_router& router) : router_m(router) {
-    router_m.subscribe("image_dirty_msg", &Dirty_messages::s_count, this);
-  }
-  ~Dirty_messages() { router_m.unsubscribe("image_dirty_msg", &Dirty_messages::s_count, this); }
-  Dirty_messages(const Dirty_messages&) = delete;
-  Dirty_messages& operator=(const Dirty_messages&) = delete;
-  int count() const { return count_m; }
-
- private:
-  static void s_count(Message*, void* context) { ++static_cast<Dirty_messages*>(context)->count_m; }
-  Message_router& router_m;
-  int count_m = 0;
-};
-
 // Everything wired together; the pipeline shows a 100 x 80 image in a
 // 400 x 300 pane at zoom 1, not fitted.
 struct Tool_host {
@@ -225,7 +209,7 @@ struct Tool_host {
   Tool_container container;
   Tool_window window;
   Tool_view view;
-  Dirty_messages dirty{app.router_m};
+  Dirty_counter dirty{app.router_m};
 };
 
 }  // namespace tool_test
