@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the viewer and the tests need.
+# Installs the Debian packages the build, the viewer and the tests need
+# (DCMTK's tools and pydicom's files for the real-file table of the tests).
 # Skips apt-get when everything is already there.
 set -euo pipefail
 packages=(
@@ -7,6 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxpm-dev libemf-dev
+  dcmtk python3-pydicom
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -141,7 +141,7 @@ const char* spacing_source_name(Pixel_size_source source) {
 }
 
 void describe_image(const Viewer_view& view) {
-  const Dicom_image* image = view.get_image(0);
+  const View_image* image = view.get_image(0);
   const Viewer_pipeline* pipe = view.get_pipeline(0);
   double sx = 0.0;
   double sy = 0.0;
