@@ -20,6 +20,9 @@ class Pixel_storage {
   virtual int get_height() const { return 0; }
   // 0 unsigned 8-bit, 1 unsigned 16-bit, 3 signed 16-bit.
   virtual int get_data_type() const { return -1; }
+  // How many low bits of each value are in use (12 for most mammograms);
+  // 0 when not known.
+  virtual int get_bits_stored() const { return 0; }
   // Non-zero when `bits` now points at width x height pixels.
   virtual int get_bits(Auto_bits_pointer& bits) const {
     bits.bits = nullptr;

@@ -22,19 +22,24 @@ struct Sums {
   int maximum = 0;
 };
 
-// The value counting table: one 32-bit counter per table index (raw value
-// + 32768 for signed 16-bit, else the raw value). Several tables counting
-// alternate pixels were measured slower: one stays small enough for the
-// first-level cache.
+// The value counting table: one 32-bit counter per value the grid's stored
+// bits allow (table_bits), indexed by the raw value, plus half the table
+// for signed 16-bit pixels (so 16 bits give value + 32768). Several tables
+// counting alternate pixels were measured slower: one stays small enough
+// for the first-level cache.
 inline constexpr int table_entries = 65536;
+int table_bits(const Pixel_grid& grid);
+// The table index of raw value 0.
+int table_index_of_zero(const Pixel_grid& grid);
 
 struct Kernels {
   // Adds the pixels of spans [first, last) to `sums`; spans are clipped to the grid.
   void (*sums)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last, Sums& sums);
-  // Counts the pixels of spans [first, last) into `table` and widens
-  // [lowest, highest] (table indices) to exactly the indices it touched.
-  // At most 2^32 - 1 pixels per call.
-  void (*count)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last,
+  // Counts the pixels of spans [first, last) into `table` (1 << table_bits
+  // entries) and widens [lowest, highest] (table indices) to exactly the
+  // indices it touched. False, with the table partly counted, when a pixel
+  // lies beyond the stored bits. At most 2^32 - 1 pixels per call.
+  bool (*count)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last,
                 std::uint32_t* table, int& lowest, int& highest);
 };
 

@@ -6,7 +6,9 @@
 // intercept). Sums are kept as exact integers of the raw values and the
 // rescale is applied to the results, so the answer does not depend on the
 // order the pixels are visited in. Optionally it also counts how often each
-// raw value occurs, in a dense table reused from call to call.
+// raw value occurs. The counting table has one entry per value the stored
+// bits allow (4,096 for 12 bits, which stay in the first-level cache) and
+// is shared by every computation of a thread.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,14 @@
 
 // Row-major pixels of a width x height image; data_type uses the codes of
 // Pixel_storage (0 unsigned 8-bit, 1 unsigned 16-bit, 3 signed 16-bit).
+// bits_stored is how many low bits the values use (12 for a mammogram);
+// 0 when not known, which means the data type's whole range.
 struct Pixel_grid {
   const void* bits = nullptr;
   int width = 0;
   int height = 0;
   int data_type = -1;
+  int bits_stored = 0;
 };
 
 struct Rescale {
@@ -39,12 +44,10 @@ struct Pixel_stats {
 };
 
 // How many pixels hold each raw value, with the rescale that turns a raw
-// value into the value shown. The table covers the whole 16-bit range and
-// is allocated once; a new computation clears only what the last one used.
+// value into the value shown. The storage covers the values counted since
+// the last reset (4,096 entries for 12-bit pixels) and is kept for reuse.
 class Value_counts {
  public:
-  static constexpr int table_size = 65536;
-
   bool empty() const { return lowest_m > highest_m; }
   const Rescale& rescale() const { return rescale_m; }
   // Count of one raw value (0 outside the counted range).
@@ -52,13 +55,13 @@ class Value_counts {
   // Calls f(rescaled value, count) for every raw value present, ascending.
   template <class F>
   void for_each(F&& f) const {
-    for (int i = lowest_m; i <= highest_m; ++i) {
-      const std::uint64_t c = counts_m[static_cast<std::size_t>(i)];
-      if (c != 0) f(rescale_m.apply(i - offset_m), c);
+    for (int raw = lowest_m; raw <= highest_m; ++raw) {
+      const std::uint64_t c = counts_m[static_cast<std::size_t>(raw - base_m)];
+      if (c != 0) f(rescale_m.apply(raw), c);
     }
   }
 
-  // Empties the table for raw values of `data_type` rescaled by `rescale`.
+  // Empties the counts for raw values of `data_type` rescaled by `rescale`.
   void reset(int data_type, Rescale rescale);
   // Adds `count` pixels of raw value `raw` (within the data type's range).
   void add(int raw, std::uint64_t count);
@@ -66,12 +69,20 @@ class Value_counts {
  private:
   friend class Pixel_stats_engine;
 
+  // Makes the storage hold raw values low .. high.
+  void cover(int low, int high);
+
   std::vector<std::uint64_t> counts_m;
-  int offset_m = 0;  // table index of raw value 0
-  int lowest_m = 0;  // used table indices; empty when lowest > highest
+  int base_m = 0;    // raw value of counts_m[0]
+  int lowest_m = 0;  // raw values counted; empty when lowest > highest
   int highest_m = -1;
+  int data_type_m = 0;
   Rescale rescale_m;
 };
+
+// The number of calculations Pixel_stats_engine::compute has run on this
+// thread, for tests and benchmarks that check when statistics are computed.
+std::uint64_t pixel_stats_computations();
 
 class Pixel_stats_engine {
  public:
@@ -81,10 +92,6 @@ class Pixel_stats_engine {
                       Value_counts* counts = nullptr);
 
  private:
-  void count_values(const Pixel_grid& grid, const Pixel_span_list& spans, Value_counts& counts);
-  void merge_tables(Value_counts& counts, int lowest, int highest);
-
-  // The 32-bit counters of the counting loop (pixel_kernels.h), merged into
-  // the 64-bit value counts after each batch of pixels; allocated once.
-  std::vector<std::uint32_t> tables_m;
+  static void count_values(const Pixel_grid& grid, const Pixel_span_list& spans,
+                           Value_counts& counts);
 };

@@ -14,6 +14,7 @@ Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts,
     facts_m.samples_m = 3;
     if (!facts_m.is_colour()) facts_m.photometric_m = "RGB";
   }
+  pixels_m.set_bits_stored(facts_m.bits_stored_m);
 }
 
 Dicom_image::~Dicom_image() = default;

@@ -34,6 +34,8 @@ class Pixel_buffer : public Pixel_storage {
   int get_height() const override { return height_m; }
   int get_data_type() const override { return data_type_m; }
   int get_bits(Auto_bits_pointer& bits) const override;
+  int get_bits_stored() const override { return bits_stored_m; }
+  void set_bits_stored(int bits) { bits_stored_m = bits; }
 
   bool empty() const { return width_m == 0 || height_m == 0; }
   std::size_t pixel_count() const {
@@ -86,6 +88,7 @@ class Pixel_buffer : public Pixel_storage {
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
+  int bits_stored_m = 0;               // 0: not known
   std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit; colour
   std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
   std::vector<std::int32_t> longs_m;   // signed 32-bit

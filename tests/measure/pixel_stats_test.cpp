@@ -272,6 +272,73 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   }
 }
 
+// Tables sized to the stored bits count what the whole-range table counts,
+// also when a host's pixels break their stored bits (the table then gives
+// way to the whole range), with both instruction sets.
+struct Stored_bits_case {
+  const char* name;
+  int type;
+  int bits;
+  int low;  // values drawn from low .. high
+  int high;
+  int rogue;  // one more pixel of this value
+};
+
+class Stored_bits : public testing::TestWithParam<Stored_bits_case> {};
+
+TEST_P(Stored_bits, SmallTablesCountWhatTheWholeRangeCounts) {
+  const Stored_bits_case& c = GetParam();
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> value(c.low, c.high);
+  Test_image image = make_image(c.type, 70, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 70; ++x) image.set(x, y, value(random));
+  image.set(40, 18, c.rogue);
+  Pixel_span_list spans;
+  for (int y = 0; y < 20; ++y) spans.push_back({y, y % 5, 69 - y % 3});
+  Pixel_grid small = image.grid();
+  small.bits_stored = c.bits;
+  Pixel_stats_engine engine;
+  Value_counts whole;
+  Value_counts sized;
+  const Pixel_stats expected = engine.compute(image.grid(), spans, {}, &whole);
+  const Pixel_stats stats = engine.compute(small, spans, {}, &sized);
+  EXPECT_EQ(counts_of(sized), counts_of(whole));
+  EXPECT_EQ(stats.count, expected.count);
+  EXPECT_DOUBLE_EQ(stats.minimum, expected.minimum);
+  EXPECT_DOUBLE_EQ(stats.maximum, expected.maximum);
+  EXPECT_DOUBLE_EQ(stats.deviation, expected.deviation);
+
+  const bool fits = c.rogue >= c.low && c.rogue <= c.high;
+  for (const auto& kernels : {pixel_kernels::sse2_kernels(), pixel_kernels::avx2_kernels()}) {
+    std::vector<std::uint32_t> table(std::size_t{1} << c.bits, 0);
+    int lowest = 1 << 16;
+    int highest = -1;
+    EXPECT_EQ(kernels.count(small, spans.data(), spans.data() + spans.size(), table.data(), lowest,
+                            highest),
+              fits);
+    if (!fits) continue;
+    const int zero = pixel_kernels::table_index_of_zero(small);
+    EXPECT_EQ(lowest, static_cast<int>(expected.minimum) + zero);
+    EXPECT_EQ(highest, static_cast<int>(expected.maximum) + zero);
+    for (int i = lowest; i <= highest; ++i)
+      EXPECT_EQ(table[static_cast<std::size_t>(i)], whole.count_of(i - zero)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Stored_bits,
+    testing::Values(
+        Stored_bits_case{"u16_12_bits", Pixel_storage::unsigned_16, 12, 0, 4095, 4095},
+        Stored_bits_case{"u16_value_beyond", Pixel_storage::unsigned_16, 12, 0, 4095, 4096},
+        Stored_bits_case{"s16_12_bits", Pixel_storage::signed_16, 12, -2048, 2047, -2048},
+        Stored_bits_case{"s16_value_below", Pixel_storage::signed_16, 12, -2048, 2047, -2049},
+        Stored_bits_case{"s16_value_above", Pixel_storage::signed_16, 12, -2048, 2047, 30000},
+        Stored_bits_case{"u8_ignores_bits", Pixel_storage::unsigned_8, 8, 0, 255, 255}),
+    [](const testing::TestParamInfo<Stored_bits_case>& info) {
+      return std::string(info.param.name);
+    });
+
 // The sums as exact integers, pixel by pixel, over the spans clipped to the grid.
 pixel_kernels::Sums exact_sums(const Test_image& image, const Pixel_span_list& spans) {
   pixel_kernels::Sums sums;
