@@ -14,7 +14,7 @@ std::unique_ptr<Viewer_stack> Viewer_stack::from_file(const std::string& path, s
   std::shared_ptr<Dicom_file> file = Dicom_file::open(path, Dicom_file::Keep::header, error);
   if (file == nullptr) return nullptr;
   auto stack = std::make_unique<Viewer_stack>();
-  stack->add_frames(file);
+  for (int frame = 0; frame < file->frame_count(); ++frame) stack->add_frame(file, frame);
   stack->multiframe_m = file->frame_count() > 1;
   for (const std::string& warning : file->warnings()) stack->add_warning(path + ": " + warning);
   stack->set_label(path);
@@ -27,18 +27,16 @@ int Viewer_stack::add_image(std::unique_ptr<View_image> image) {
   return size() - 1;
 }
 
-void Viewer_stack::add_frames(const std::shared_ptr<const Dicom_file>& file) {
-  for (int frame = 0; frame < file->frame_count(); ++frame)
-    images_m.push_back(std::make_unique<Stack_slice>(file, frame, &cache_m, &headers_m));
+void Viewer_stack::add_frame(const std::shared_ptr<const Dicom_file>& file, int frame) {
+  images_m.push_back(std::make_unique<Stack_slice>(file, frame, &cache_m, &headers_m));
 }
 
 void Viewer_stack::add_scanogram(std::unique_ptr<View_image> image) {
   if (image != nullptr) scanograms_m.push_back(std::move(image));
 }
 
-void Viewer_stack::add_scanogram_frames(const std::shared_ptr<const Dicom_file>& file) {
-  for (int frame = 0; frame < file->frame_count(); ++frame)
-    scanograms_m.push_back(std::make_unique<Stack_slice>(file, frame, &cache_m, &headers_m));
+void Viewer_stack::add_scanogram_frame(const std::shared_ptr<const Dicom_file>& file, int frame) {
+  scanograms_m.push_back(std::make_unique<Stack_slice>(file, frame, &cache_m, &headers_m));
 }
 
 View_image* Viewer_stack::image(int index) const {

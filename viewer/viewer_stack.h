@@ -27,11 +27,10 @@ class Viewer_stack : public Stack {
 
   // Appends an image; the stack owns it. Returns its index.
   int add_image(std::unique_ptr<View_image> image);
-  // Appends every frame of an opened file.
-  void add_frames(const std::shared_ptr<const Dicom_file>& file);
+  // Appends one frame of an opened file, as an image or as a scanogram.
+  void add_frame(const std::shared_ptr<const Dicom_file>& file, int frame);
   void add_scanogram(std::unique_ptr<View_image> image);
-  // Appends the frames of an opened file as scanograms.
-  void add_scanogram_frames(const std::shared_ptr<const Dicom_file>& file);
+  void add_scanogram_frame(const std::shared_ptr<const Dicom_file>& file, int frame);
 
   int size() const { return static_cast<int>(images_m.size()); }
   View_image* image(int index) const;

@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "viewer/dicom_image.h"
 #include "viewer/frame_surface.h"
+#include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view_internal.h"
@@ -23,6 +24,7 @@ Viewer_view::Viewer_view(Application* app)
 }
 
 Viewer_view::~Viewer_view() {
+  view_sync_groups().leave(this);
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->unsubscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
   // Users of the stack give it back, and overlays go, before the pipelines
@@ -34,10 +36,26 @@ Viewer_view::~Viewer_view() {
   images_m.clear();
 }
 
+// The bus may deliver on any thread: the message waits in the inbox.
 void Viewer_view::s_image_dirty(Message* /*message*/, void* context) {
-  auto* view = static_cast<Viewer_view*>(context);
-  ++view->dirty_messages_m;
-  view->schedule_update(0);
+  static_cast<Viewer_view*>(context)->inbox_m.post_dirty();
+}
+
+void Viewer_view::post_sync_operation(std::shared_ptr<const Pipe_modifier> command) {
+  inbox_m.post_command(std::move(command));
+}
+
+void Viewer_view::take_posts() {
+  View_inbox::Posts posts = inbox_m.take();
+  if (posts.empty()) return;
+  dirty_messages_m += posts.dirty_messages;
+  for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
+  schedule_update(0);
+}
+
+void Viewer_view::set_sync_group(int group) {
+  sync_group_m = group;
+  view_sync_groups().join(this, group);
 }
 
 Viewer_view::Image_slot* Viewer_view::make_slot(const View_image* image) {
@@ -203,18 +221,26 @@ int Viewer_view::get_pipe_index(const Image_pipeline* pipe) const {
 }
 
 void Viewer_view::apply_pipe_modifier(Pipe_modifier* modifier, int image_index) {
-  if (modifier == nullptr) return;
-  Image_pipeline* pipe = get_pipeline(image_index);
-  if (pipe == nullptr) pipe = get_current_pipe();
-  if (pipe == nullptr) return;
-  modifier->modify_pipe(pipe);
+  if (modifier != nullptr) apply_to_displayed(*modifier, image_index);
+}
+
+void Viewer_view::apply_to_displayed(const Pipe_modifier& modifier, int image_index) {
+  Image_pipeline* first = get_pipeline(image_index);
+  if (first == nullptr) first = get_current_pipe();
+  if (first == nullptr) return;
+  modifier.modify_pipe(first);
+  for (const View_pane& pane : panes_m) {
+    Image_pipeline* pipe = get_pipeline(pane.image_index_m);
+    if (pipe != nullptr && pipe != first) modifier.modify_pipe(pipe);
+  }
   schedule_update(0);
 }
 
 void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
-  // The view takes the command over; this host has no synchronised views.
-  delete modifier;
+  // The view takes the command over; every other view of its group gets it.
+  const std::shared_ptr<const Pipe_modifier> command(modifier);
   modifier = nullptr;
+  view_sync_groups().send(this, sync_group_m, command);
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
@@ -258,6 +284,7 @@ void Viewer_view::update() {
 }
 
 bool Viewer_view::process_updates() {
+  take_posts();
   if (!update_pending_m) return false;
   update();
   return true;

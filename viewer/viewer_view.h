@@ -17,6 +17,7 @@
 // after the outermost view operation has returned.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "host/view_kinds.h"
 #include "viewer/image_calibrations.h"
 #include "viewer/record_store.h"
+#include "viewer/view_inbox.h"
 #include "viewer/view_services.h"
 
 class Dicom_image;
@@ -113,10 +115,20 @@ class Viewer_view : public NT_Image_view {
 
   // Repaint: panes, image layer, every overlay's set(), the active one's draw().
   void update();
-  // Repaints when an update was asked for since the last one.
+  // Takes what other threads posted (commands of synchronised views,
+  // messages), then repaints when an update was asked for since the last one.
   bool process_updates();
   int get_update_requests() const { return update_requests_m; }
-  int get_dirty_messages() const { return dirty_messages_m; }
+  // "image_dirty_msg" messages received, taken or not.
+  int get_dirty_messages() const { return dirty_messages_m + inbox_m.pending_dirty(); }
+
+  // Threads. A view belongs to one thread (any one, one per view): every
+  // operation above runs on it. Other threads reach the view only through
+  // its inbox: synchronised views post their commands, the message bus its
+  // messages; `wake` (called on the poster's thread) tells the view's
+  // thread to call process_updates.
+  void post_sync_operation(std::shared_ptr<const Pipe_modifier> command);
+  void set_wake(std::function<void()> wake) { inbox_m.set_wake(std::move(wake)); }
 
   // Switches.
   void set_showing_annotations(int on) { showing_annotations_m = on; }
@@ -171,7 +183,8 @@ class Viewer_view : public NT_Image_view {
   int is_collection() const override;
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
-  void set_sync_group(int group) { sync_group_m = group; }  // 0: in none
+  // Joins a synchronisation group of views (0: none); see view_sync.h.
+  void set_sync_group(int group);
 
  private:
   struct Image_slot;
@@ -194,6 +207,11 @@ class Viewer_view : public NT_Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void take_posts();
+  // Applies a command to the pipeline of `image_index` (or the current one)
+  // and then to the other displayed pipelines: the tiles of a view show one
+  // stack and follow one presentation.
+  void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
 
   Application* app_m;
@@ -227,4 +245,5 @@ class Viewer_view : public NT_Image_view {
   int sync_group_m = 0;
   int reduced_quality_m = 0;
   std::string user_m;
+  View_inbox inbox_m;
 };
