@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/atomic_file.h"
+#include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
 namespace {
@@ -333,9 +334,10 @@ bool Cairo_display::write_png(const std::string& path, std::string& error) {
   return replace_file_atomically(
       path,
       [&](const std::string& temporary, std::string& why) {
-        const cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-          why = path + ": cannot write the PNG (" + cairo_status_to_string(status) + ")";
+        cairo_surface_flush(surface);
+        if (!::write_png(temporary, cairo_image_surface_get_data(surface), width_m, height_m,
+                         cairo_image_surface_get_stride(surface), why)) {
+          why = path + why.substr(std::min(why.size(), temporary.size()));
           return false;
         }
         return true;
