@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -330,17 +331,12 @@ cairo_surface_t* Cairo_display::render() {
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {
-  cairo_surface_t* surface = render();
   return replace_file_atomically(
-      path,
-      [&](const std::string& temporary, std::string& why) {
-        cairo_surface_flush(surface);
-        if (!::write_png(temporary, cairo_image_surface_get_data(surface), width_m, height_m,
-                         cairo_image_surface_get_stride(surface), why)) {
-          why = path + why.substr(std::min(why.size(), temporary.size()));
-          return false;
-        }
-        return true;
-      },
-      error);
+      path, [this](Output_stream& out, std::string& why) { return write_png(out, why); }, error);
+}
+
+bool Cairo_display::write_png(Output_stream& out, std::string& error) {
+  cairo_surface_t* surface = render();
+  return ::write_png(out, cairo_image_surface_get_data(surface), width_m, height_m,
+                     cairo_image_surface_get_stride(surface), error);
 }

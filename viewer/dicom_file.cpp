@@ -11,7 +11,7 @@
 #include "viewer/dicom_facts.h"
 #include "viewer/dicom_frame_decoder.h"
 #include "viewer/dicom_nesting.h"
-#include "viewer/dicom_normalise.h"
+#include "viewer/dicom_prefix.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_series_facts.h"
 #include "viewer/jpeg_pixel_check.h"
@@ -151,33 +151,15 @@ std::shared_ptr<Dicom_file> Dicom_file::open(const std::string& path, Keep keep,
   register_dicom_codecs();
   std::shared_ptr<Dicom_file> file(new Dicom_file());
   file->path_m = path;
-  std::string copy;
-  // A rewritten copy is read whole by load_locked and goes when open() ends.
-  struct Remove_copy {
-    const std::string& path;
-    ~Remove_copy() {
-      if (!path.empty()) std::remove(path.c_str());
-    }
-  } remove_copy{copy};
-  switch (normalise_dicom_file(path, copy, error)) {
-    case Dicom_file_form::refused:
-      return nullptr;
-    case Dicom_file_form::rewritten:
-      file->read_path_m = copy;
-      file->from_copy_m = true;
-      break;
-    case Dicom_file_form::plain:
-      file->read_path_m = path;
-      break;
-  }
+  if (!looks_like_dicom(path, error)) return nullptr;
   std::string why;
-  if (!check_dicom_nesting(file->read_path_m, max_dicom_nesting, why)) {
+  if (!check_dicom_nesting(path, max_dicom_nesting, why)) {
     error = path + ": " + why;
     return nullptr;
   }
   std::lock_guard<std::mutex> guard(file->lock_m);
   if (!file->load_locked(&error) || !file->read_header(error)) return nullptr;
-  if (keep == Keep::facts && !file->from_copy_m) file->dataset_m.reset();
+  if (keep == Keep::facts) file->dataset_m.reset();
   return file;
 }
 
@@ -185,17 +167,14 @@ Dicom_file::~Dicom_file() = default;
 
 bool Dicom_file::load_locked(std::string* error) const {
   if (dataset_m != nullptr) return true;
-  if (taken_m || (from_copy_m && loaded_once_m)) {
+  if (taken_m) {
     if (error != nullptr) *error = path_m + ": the data set is no longer held";
     return false;
   }
-  loaded_once_m = true;
   auto format = std::make_unique<DcmFileFormat>();
-  OFCondition status =
-      format->loadFile(read_path_m.c_str(), EXS_Unknown, EGL_noChange,
-                       from_copy_m ? DCM_MaxReadLength : header_read_length, ERM_fileOnly);
-  // A copy is read whole, so that it can be removed at once.
-  if (status.good() && from_copy_m) status = format->loadAllDataIntoMemory();
+  // A data set without meta header is read too, its transfer syntax guessed.
+  const OFCondition status = format->loadFile(path_m.c_str(), EXS_Unknown, EGL_noChange,
+                                              header_read_length, ERM_autoDetect);
   if (status.bad()) {
     if (error != nullptr)
       *error = path_m + ": cannot read the DICOM data (" + status.text() +
@@ -262,7 +241,7 @@ bool Dicom_file::decode_frame(int frame, Pixel_buffer& pixels, std::string& erro
 
 void Dicom_file::release() const {
   std::lock_guard<std::mutex> guard(lock_m);
-  if (!from_copy_m && !taken_m) dataset_m.reset();
+  if (!taken_m) dataset_m.reset();
 }
 
 std::unique_ptr<Dicom_dataset> Dicom_file::take_dataset() {

@@ -66,8 +66,7 @@ class Dicom_file {
   // Takes the header data set over (without its pixel data); the file cannot
   // decode or answer attributes afterwards.
   std::unique_ptr<Dicom_dataset> take_dataset();
-  // Lets the header go (it is read again when needed) unless the file was
-  // read from a temporary copy.
+  // Lets the header go (it is read again when needed).
   void release() const;
 
  private:
@@ -76,14 +75,11 @@ class Dicom_file {
   bool read_header(std::string& error);
 
   std::string path_m;
-  std::string read_path_m;  // the file DCMTK reads: path_m or a rewritten copy
-  bool from_copy_m = false;
   Dicom_image_facts facts_m;
   std::vector<Dicom_image_facts> frame_facts_m;  // empty: every frame has the file's facts
   std::vector<std::string> warnings_m;
   mutable std::mutex lock_m;
   mutable std::unique_ptr<Dicom_dataset> dataset_m;
   mutable bool jpeg_checked_m = false;
-  mutable bool loaded_once_m = false;
   bool taken_m = false;
 };

@@ -3,16 +3,18 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "viewer/output_files.h"
+
 namespace {
 
-struct File_closer {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
+// Where libpng's output goes, and why it stopped.
+struct Sink {
+  Output_stream* out;
+  std::string why;
 };
 
 std::uint32_t pixel_at(const std::uint8_t* row, int x) {
@@ -22,10 +24,21 @@ std::uint32_t pixel_at(const std::uint8_t* row, int x) {
 }
 
 void error_handler(png_structp png, png_const_charp message) {
-  auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-  if (why != nullptr) *why = message;
+  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+  if (sink != nullptr && sink->why.empty()) sink->why = message;
   std::longjmp(png_jmpbuf(png), 1);
 }
+
+void write_data(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (!sink->out->write(data, length)) {
+    const int failure = sink->out->error_number();
+    sink->why = failure != 0 ? std::strerror(failure) : "write failed";
+    png_error(png, "write failed");
+  }
+}
+
+void flush_data(png_structp /*png*/) {}
 
 void warning_handler(png_structp /*png*/, png_const_charp /*message*/) {}
 
@@ -43,23 +56,18 @@ bool is_grey_picture(const std::uint8_t* pixels, int width, int height, int stri
   return true;
 }
 
-bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
-               int stride, std::string& error) {
-  std::unique_ptr<std::FILE, File_closer> file(std::fopen(path.c_str(), "wb"));
-  if (file == nullptr) {
-    error = path + ": cannot write the PNG (cannot open the file)";
-    return false;
-  }
+bool write_png(Output_stream& out, const std::uint8_t* pixels, int width, int height, int stride,
+               std::string& error) {
   const bool grey = is_grey_picture(pixels, width, height, stride);
   const int channels = grey ? 1 : 3;
-  // Changed by the error handler: held outside the frame the jump returns to.
-  auto why = std::make_unique<std::string>("libpng failed");
+  // Changed by the handlers: held outside the frame the jump returns to.
+  auto sink = std::make_unique<Sink>(Sink{&out, {}});
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, why.get(), error_handler, warning_handler);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, sink.get(), error_handler, warning_handler);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    error = path + ": cannot write the PNG (out of memory)";
+    error = "cannot write the PNG (out of memory)";
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
@@ -67,10 +75,11 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   // made between here and the jump.
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
-    error = path + ": cannot write the PNG (" + *why + ")";
+    error =
+        "cannot write the PNG (" + (sink->why.empty() ? std::string("libpng") : sink->why) + ")";
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, sink.get(), write_data, flush_data);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -93,9 +102,5 @@ bool write_png(const std::string& path, const std::uint8_t* pixels, int width, i
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-    error = path + ": cannot write the PNG (write failed)";
-    return false;
-  }
   return true;
 }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 
+class Output_stream;
+
 // `pixels` holds `height` rows of `width` pixels, `stride` bytes apart.
-bool write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
-               int stride, std::string& error);
+// False with `error` saying why ("cannot write the PNG (...)").
+bool write_png(Output_stream& out, const std::uint8_t* pixels, int width, int height, int stride,
+               std::string& error);
 
 // True when every pixel has equal red, green and blue.
 bool is_grey_picture(const std::uint8_t* pixels, int width, int height, int stride);

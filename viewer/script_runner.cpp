@@ -296,10 +296,14 @@ void Script_runner::save_all() {
   }
 }
 
-bool Script_runner::save_records_file(const std::string& path, std::string& error) const {
+std::vector<const Record_store*> Script_runner::record_stores() const {
   std::vector<const Record_store*> stores;
   for (Viewer_view* view : views_m) stores.push_back(&view->get_record_store());
-  return save_view_records(stores, path, error);
+  return stores;
+}
+
+bool Script_runner::save_records_file(const std::string& path, std::string& error) const {
+  return save_view_records(record_stores(), path, error);
 }
 
 bool Script_runner::reload(std::string& result, std::string& error) {

@@ -15,6 +15,7 @@
 
 #include "viewer/interaction_script.h"
 
+class Record_store;
 class Viewer_view;
 
 class Script_runner {
@@ -41,6 +42,7 @@ class Script_runner {
   void save_all();
   // The records of every view in one file (view_records.h).
   bool save_records_file(const std::string& path, std::string& error) const;
+  std::vector<const Record_store*> record_stores() const;
 
  private:
   bool run_command(const Interaction_script& script, const Script_command& command,

@@ -45,7 +45,12 @@ void View_grid::area(int index, int& x, int& y, int& width, int& height) const {
 }
 
 bool View_grid::write_png(const std::string& path, std::string& error) {
-  if (cells_m.size() == 1) return cells_m[0].display->write_png(path, error);
+  return replace_file_atomically(
+      path, [this](Output_stream& out, std::string& why) { return write_png(out, why); }, error);
+}
+
+bool View_grid::write_png(Output_stream& out, std::string& error) {
+  if (cells_m.size() == 1) return cells_m[0].display->write_png(out, error);
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m);
   cairo_t* cr = cairo_create(picture);
   for (Cell& cell : cells_m) {
@@ -54,16 +59,8 @@ bool View_grid::write_png(const std::string& path, std::string& error) {
   }
   cairo_destroy(cr);
   cairo_surface_flush(picture);
-  const bool written = replace_file_atomically(
-      path,
-      [&](const std::string& temporary, std::string& why) {
-        if (::write_png(temporary, cairo_image_surface_get_data(picture), width_m, height_m,
-                        cairo_image_surface_get_stride(picture), why))
-          return true;
-        why = path + why.substr(std::min(why.size(), temporary.size()));
-        return false;
-      },
-      error);
+  const bool written = ::write_png(out, cairo_image_surface_get_data(picture), width_m, height_m,
+                                   cairo_image_surface_get_stride(picture), error);
   cairo_surface_destroy(picture);
   return written;
 }

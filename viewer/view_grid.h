@@ -11,6 +11,7 @@
 #include "viewer/viewer_view.h"
 
 class Application;
+class Output_stream;
 
 class View_grid {
  public:
@@ -30,6 +31,8 @@ class View_grid {
 
   // Renders every view and writes the picture (atomically, like one view's).
   bool write_png(const std::string& path, std::string& error);
+  // The same into an output file (see output_files.h).
+  bool write_png(Output_stream& out, std::string& error);
 
  private:
   struct Cell {

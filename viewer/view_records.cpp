@@ -2,6 +2,7 @@
 
 #include "host/tagparse.h"
 #include "viewer/atomic_file.h"
+#include "viewer/output_files.h"
 #include "viewer/record_store.h"
 
 namespace {
@@ -70,6 +71,15 @@ bool read_view_records(std::string_view text, std::vector<Record_store*>& stores
   }
   for (std::size_t i = 0; i < stores.size(); ++i) *stores[i] = std::move(loaded[i]);
   return true;
+}
+
+bool write_view_records(const std::vector<const Record_store*>& stores, Output_stream& out,
+                        std::string& error) {
+  std::string text;
+  write_view_records(stores, text);
+  if (out.write(text)) return true;
+  error = "cannot write the records";
+  return false;
 }
 
 bool save_view_records(const std::vector<const Record_store*>& stores, const std::string& path,

@@ -12,9 +12,13 @@
 #include <string_view>
 #include <vector>
 
+class Output_stream;
 class Record_store;
 
 void write_view_records(const std::vector<const Record_store*>& stores, std::string& text);
+// The same into an output file (see output_files.h).
+bool write_view_records(const std::vector<const Record_store*>& stores, Output_stream& out,
+                        std::string& error);
 // Fills `stores` (one per view, as many as the text names) from `text`; on
 // failure the stores are unchanged and `error` says why.
 bool read_view_records(std::string_view text, std::vector<Record_store*>& stores,

@@ -8,8 +8,10 @@
 #include "apps/overlay_viewer/options.h"
 #include "apps/overlay_viewer/render.h"
 #include "apps/overlay_viewer/script_help.h"
+#include "viewer/temporary_files.h"
 
 int main(int argc, char** argv) {
+  remove_temporaries_on_signals();
   Viewer_options options;
   std::string message;
   if (parse_viewer_options(argc, argv, options, message) == Parse_outcome::failure) {

@@ -1,43 +1,29 @@
 #include "apps/overlay_viewer/render.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <system_error>
 
 #include "host/application.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
 #include "viewer/interaction_script.h"
+#include "viewer/output_files.h"
 #include "viewer/script_runner.h"
 #include "viewer/series_scan.h"
 #include "viewer/synthetic_mammogram.h"
+#include "viewer/temporary_files.h"
 #include "viewer/view_grid.h"
+#include "viewer/view_records.h"
 #include "viewer/viewer_application.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view.h"
 
 namespace {
-
-// A temporary directory removed when the run ends.
-struct Work_directory {
-  std::filesystem::path path;
-  Work_directory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "overlay-viewer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~Work_directory() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // Swallows what a quiet run does not print.
 class Null_buffer : public std::streambuf {
@@ -75,9 +61,9 @@ bool load_stacks(const Viewer_options& options, std::vector<std::shared_ptr<View
 }
 
 // The built-in image, written as a DICOM file and read back as any other.
-std::shared_ptr<Viewer_stack> synthetic_stack(const Work_directory& work, std::ostream& out,
+std::shared_ptr<Viewer_stack> synthetic_stack(const Temporary_directory& work, std::ostream& out,
                                               std::string& error) {
-  const std::string file = (work.path / "synthetic-mammogram.dcm").string();
+  const std::string file = work.path() + "/synthetic-mammogram.dcm";
   if (!write_dicom_file(make_synthetic_mammogram(), file, error)) return nullptr;
   std::unique_ptr<Dicom_image> image = read_dicom_image(file, error);
   if (image == nullptr) return nullptr;
@@ -144,9 +130,9 @@ int render_views(const Viewer_options& options) {
   if ((!options.config.empty() && !app.load_config(options.config, error)) ||
       (!options.catalog.empty() && !app.load_catalog(options.catalog, error)))
     return fail(error);
-  Work_directory work;
-  if (work.path.empty()) return fail("cannot make a temporary directory");
-  const std::string working_records = (work.path / "records.txt").string();
+  Temporary_directory work("overlay-viewer");
+  if (work.path().empty()) return fail("cannot make a temporary directory");
+  const std::string working_records = work.path() + "/records.txt";
 
   std::vector<std::shared_ptr<Viewer_stack>> stacks;
   if (!load_stacks(options, stacks, error)) return fail(error);
@@ -160,6 +146,21 @@ int render_views(const Viewer_options& options) {
     warn(std::to_string(stacks.size() - static_cast<std::size_t>(grid.size())) +
          " stack(s) not shown: the layout has " + std::to_string(grid.size()) + " view(s)");
   Script_runner runner(grid.views(), out, working_records);
+  // The targets are checked now, before anything runs, and again when the
+  // outputs replace them, all together.
+  Output_set outputs;
+  if ((!options.records.empty() && !outputs.add(
+                                       options.records,
+                                       [&runner](Output_stream& stream, std::string& why) {
+                                         return write_view_records(runner.record_stores(), stream,
+                                                                   why);
+                                       },
+                                       error)) ||
+      !outputs.add(
+          options.out,
+          [&grid](Output_stream& stream, std::string& why) { return grid.write_png(stream, why); },
+          error))
+    return fail(error);
   if (!runner.check(script, error)) return fail(error);
   if (stacks.empty()) {
     std::shared_ptr<Viewer_stack> synthetic = synthetic_stack(work, out, error);
@@ -180,11 +181,9 @@ int render_views(const Viewer_options& options) {
 
   // Leaving the images stores their overlays, as the workstation does.
   runner.save_all();
+  if (!outputs.commit(error)) return fail(error);
   out << "final records:\n";
   runner.print_results();
-  if (!options.records.empty() && !runner.save_records_file(options.records, error))
-    return fail(error);
-  if (!grid.write_png(options.out, error)) return fail(error);
   if (!options.records.empty()) out << "records: " << options.records << "\n";
   out << "PNG: " << options.out << "\n";
   return 0;

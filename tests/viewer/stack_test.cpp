@@ -152,11 +152,6 @@ TEST(Stacks, EncodingsWithoutMetaHeaderOrDeflatedReadTheSamePixels) {
     EXPECT_EQ(stack->image(0)->get_attribute_text(make_dicom_tag(0x0010, 0x0010), 0, 0),
               "Doe^Jane");
   }
-  // No temporary copy is left behind by the rewritten forms.
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-    EXPECT_EQ(entry.path().filename().string().rfind("overlay-viewer-dicom-", 0), std::string::npos)
-        << entry.path();
 }
 
 class Series_folder : public ::testing::Test {
