@@ -186,15 +186,17 @@ std::string read_key(const std::vector<std::string>& args, Script_command& comma
 // Fills the command from its words; returns what is wrong, or "".
 std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
                            Script_command& command) {
+  const auto [low, high] = argument_count(op.form);
   if (op.takes_modifiers) {
-    while (!args.empty() && modifier_bit(args.back()) != 0) {
+    // Trailing modifier words, but never those the arguments need ("key_down
+    // shift" is the Shift key itself).
+    while (static_cast<int>(args.size()) > low && modifier_bit(args.back()) != 0) {
       const int bit = modifier_bit(args.back());
       if ((command.modifiers & bit) != 0) return "modifier \"" + args.back() + "\" given twice";
       command.modifiers |= bit;
       args.pop_back();
     }
   }
-  const auto [low, high] = argument_count(op.form);
   const int n = static_cast<int>(args.size());
   if (n < low || n > high)
     return std::string("\"") + op.word + "\" takes " + count_text(low, high) +
