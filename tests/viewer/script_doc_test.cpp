@@ -116,4 +116,35 @@ TEST(Script_documentation, EveryToolCommandAndKeyNameIsDocumented) {
   EXPECT_EQ(std::string(script_help_text()), page);
 }
 
+// The README's folder table names only folders that exist, and its first
+// screen's commands are the two scripts of the tree.
+TEST(Script_documentation, TheReadmeNamesOnlyWhatExists) {
+  std::ifstream in(source_root / "README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  std::istringstream lines(readme);
+  int folders = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const std::string first_cell = line.substr(0, line.find(" |", 2));
+    for (std::size_t at = first_cell.find('`'); at != std::string::npos;
+         at = first_cell.find('`', at + 1)) {
+      const std::size_t end = first_cell.find('`', at + 1);
+      if (end == std::string::npos) break;
+      const std::string name = first_cell.substr(at + 1, end - at - 1);
+      at = end;
+      if (name.empty() || name.back() != '/') continue;
+      EXPECT_TRUE(fs::is_directory(source_root / name)) << name;
+      ++folders;
+    }
+  }
+  EXPECT_GE(folders, 8);
+  for (const char* script : {"scripts/run-main.sh", "scripts/test.sh"}) {
+    EXPECT_NE(readme.find(script), std::string::npos) << script;
+    EXPECT_TRUE(fs::exists(source_root / script)) << script;
+  }
+  EXPECT_NE(readme.find("docs/script.md"), std::string::npos);
+}
+
 }  // namespace
