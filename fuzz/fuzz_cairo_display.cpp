@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_log.h"
 #include "host/qk_types.h"
 #include "viewer/cairo_display.h"
@@ -31,16 +32,10 @@ constexpr std::size_t max_operations = 64;
 constexpr std::size_t max_text = 300;
 constexpr std::size_t max_font_name = 40;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-class Input {
+// The operations' arguments.
+class Input : public Fuzz_input {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_m(data), size_m(size) {}
-  bool empty() const { return at_m >= size_m; }
-  std::uint8_t byte() { return at_m < size_m ? data_m[at_m++] : 0; }
+  using Fuzz_input::Fuzz_input;
   // Mostly small values around the surface, sometimes anything.
   int coordinate() {
     const std::uint8_t kind = byte();
@@ -59,11 +54,6 @@ class Input {
     const int x = coordinate();
     return QK_Point(x, coordinate());
   }
-
- private:
-  const std::uint8_t* data_m;
-  std::size_t size_m;
-  std::size_t at_m = 0;
 };
 
 // Fonts the pane text asks for, and names no system has.
@@ -157,7 +147,7 @@ void draw(Cairo_display& display, Input& in) {
       int descent = 0;
       int width = 0;
       display.get_string_extent(read_string(in), ascent, descent, width);
-      if (ascent < 0 || descent < 0 || width < 0) fail("a negative text extent");
+      if (ascent < 0 || descent < 0 || width < 0) fuzz_fail("a negative text extent");
       break;
     }
     case 15:
@@ -204,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cairo_surface_t* surface = display.render();
   if (cairo_image_surface_get_width(surface) != surface_width ||
       cairo_image_surface_get_height(surface) != surface_height)
-    fail("the surface changed size");
+    fuzz_fail("the surface changed size");
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   unsigned sum = 0;
@@ -212,9 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)sum;
 
   const int fd = png_file();
-  if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) fail("no PNG file");
+  if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) fuzz_fail("no PNG file");
   Output_stream out(system_file_io(), fd);
   std::string error;
-  if (!display.write_png(out, error)) fail("the PNG could not be written");
+  if (!display.write_png(out, error)) fuzz_fail("the PNG could not be written");
   return 0;
 }
