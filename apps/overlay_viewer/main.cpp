@@ -3,6 +3,7 @@
 // a PNG and the stored overlay records.
 //
 //   overlay-viewer render SCRIPT [--image FILE.dcm] [--out FILE.png] [--records FILE]
+//                  [--builtin-view LATERALITY:VIEW:ORIENTATION]
 //                  [--config FILE] [--catalog FILE] [--size WIDTHxHEIGHT] [--user NAME]
 //
 // Outputs are written only when the whole run succeeded, each through a
@@ -23,6 +24,7 @@
 #include "viewer/script_runner.h"
 #include "viewer/synthetic_mammogram.h"
 #include "viewer/viewer_application.h"
+#include "viewer/viewer_info.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_view.h"
 
@@ -35,6 +37,7 @@ constexpr int max_side = 8192;
 struct Options {
   std::string script;
   std::string image;
+  Synthetic_mammogram_view builtin;  // the built-in image's view, without --image
   std::string out = "overlay-viewer.png";
   std::string records;
   std::string config;
@@ -47,6 +50,7 @@ struct Options {
 int usage(const std::string& why) {
   std::cerr << "overlay-viewer: " << why << "\n"
             << "usage: overlay-viewer render SCRIPT [--image FILE.dcm] [--out FILE.png]\n"
+            << "                      [--builtin-view LATERALITY:VIEW:ORIENTATION]\n"
             << "                      [--records FILE] [--config FILE] [--catalog FILE]\n"
             << "                      [--size WIDTHxHEIGHT] [--user NAME]\n";
   return 2;
@@ -60,6 +64,21 @@ bool parse_size(const std::string& text, int& width, int& height) {
   if (w < 1 || h < 1 || w > max_side || h > max_side) return false;
   width = w;
   height = h;
+  return true;
+}
+
+// "L:MLO:P\FL": laterality R or L, view CC or MLO, Patient Orientation.
+bool parse_builtin_view(const std::string& text, Synthetic_mammogram_view& view) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  const std::string laterality = text.substr(0, first);
+  const std::string position = text.substr(first + 1, second - first - 1);
+  const std::string orientation = text.substr(second + 1);
+  if ((laterality != "L" && laterality != "R") || (position != "CC" && position != "MLO") ||
+      orientation.empty() || orientation.size() > 16)
+    return false;
+  view = {laterality, position, orientation};
   return true;
 }
 
@@ -78,6 +97,11 @@ bool parse_options(int argc, char** argv, Options& options, std::string& why) {
     const std::string value = argv[++i];
     if (option == "--image") {
       options.image = value;
+    } else if (option == "--builtin-view") {
+      if (!parse_builtin_view(value, options.builtin)) {
+        why = "bad built-in view \"" + value + "\" (for example L:MLO:P\\FL)";
+        return false;
+      }
     } else if (option == "--out") {
       options.out = value;
     } else if (option == "--records") {
@@ -119,7 +143,7 @@ std::unique_ptr<Dicom_image> load_image(const Options& options, const Work_direc
                                         std::string& error) {
   if (!options.image.empty()) return read_dicom_image(options.image, error);
   const std::string file = (work.path / "synthetic-mammogram.dcm").string();
-  if (!write_dicom_file(make_synthetic_mammogram(), file, error)) return nullptr;
+  if (!write_dicom_file(make_synthetic_mammogram(options.builtin), file, error)) return nullptr;
   std::cout << "image: built-in synthetic mammogram (written as " << file << ")\n";
   return read_dicom_image(file, error);
 }
@@ -165,6 +189,7 @@ int render(const Options& options) {
     std::cerr << "overlay-viewer: " << error << "\n";
     return 1;
   }
+  if (!options.config.empty()) resolve_icon_folder(app.get_config(), options.config);
   Work_directory work;
   if (work.path.empty()) {
     std::cerr << "overlay-viewer: cannot make a temporary directory\n";
@@ -178,6 +203,9 @@ int render(const Options& options) {
   view.set_user(options.user);
   view.set_display(&display);
   view.set_tool_configuration(app.get_tool_configurations());
+  // The corner text and status icons of the configuration, over every pane.
+  Viewer_info_display info(&app, app.get_configuration());
+  view.add_pane_layer(&info);
   Script_runner runner(view, std::cout, working_records);
   int status = 0;
   if (!runner.check(script, error)) {
