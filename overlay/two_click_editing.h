@@ -43,9 +43,11 @@ template <class Derived>
 class Two_click_editing : public Interactive_overlay {
  public:
   // Derived is complete here (its constructor is being compiled), so the
-  // hooks every step needs are checked once for every shape.
-  Two_click_editing(Image_view* view, Tagparse* config) requires Editable_shape<Derived>
-      : Interactive_overlay(view, config) {}
+  // hooks every step needs are checked once for every shape. The steps are
+  // templates so that clang, too, checks them only where they are used.
+  template <class D = Derived>
+    requires Editable_shape<D>
+  Two_click_editing(Image_view* view, Tagparse* config) : Interactive_overlay(view, config) {}
 
  protected:
   bool is_under_construction() const {
@@ -57,7 +59,9 @@ class Two_click_editing : public Interactive_overlay {
   int is_completely_created() const override { return is_complete() ? 1 : 0; }
 
   // A press of button 1 (rules 1 to 3).
-  int press_step(int x, int y) requires Two_click_shape<Derived> {
+  template <class D = Derived>
+    requires Two_click_shape<D>
+  int press_step(int x, int y) {
     Derived& d = self();
     int& state = Editing_hooks::create_state(d);
     if (state == 0) {
@@ -88,8 +92,9 @@ class Two_click_editing : public Interactive_overlay {
   // button_press for a class that checks its pipeline (logging from
   // `where`) before the button: other buttons as other_button_result(),
   // button 1 through press_step.
-  int press_step_with_pipe(std::string_view where, int x, int y,
-                           int button) requires Two_click_shape<Derived> {
+  template <class D = Derived>
+    requires Two_click_shape<D>
+  int press_step_with_pipe(std::string_view where, int x, int y, int button) {
     QK_PRECONDITION(picked_m != 0, "picked_m");
     if (!require_pipe(where)) return 0;
     if (button != 1) return other_button_result();
@@ -141,13 +146,16 @@ class Two_click_editing : public Interactive_overlay {
 
   // Pointer motion: the rubber band while under construction; taken and
   // ignored otherwise; 0 when not picked.
-  int move_step(int x, int y) requires Rubber_band_shape<Derived> {
+  template <class D = Derived>
+    requires Rubber_band_shape<D>
+  int move_step(int x, int y) {
     return move_step(x, y, Always_ready{});
   }
   // The same for a class that checks its pipeline only once the motion is
   // known to be a rubber band (`ready`, false gives 0).
-  template <class Ready>
-  int move_step(int x, int y, Ready ready) requires Rubber_band_shape<Derived> {
+  template <class Ready, class D = Derived>
+    requires Rubber_band_shape<D>
+  int move_step(int x, int y, Ready ready) {
     if (picked_m == 0) return 0;
     if (!is_under_construction()) return 1;
     if (!ready()) return 0;

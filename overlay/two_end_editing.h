@@ -20,8 +20,10 @@ enum class Geometry_space { image, device };
 template <class Derived>
 class Two_end_editing : public Two_click_editing<Derived> {
  protected:
-  Two_end_editing(Image_view* view, Tagparse* config,
-                  Geometry_space space) requires Two_end_shape<Derived>
+  // A template so that clang checks the hooks where the shape is complete.
+  template <class D = Derived>
+    requires Two_end_shape<D>
+  Two_end_editing(Image_view* view, Tagparse* config, Geometry_space space)
       : Two_click_editing<Derived>(view, config), space_m(space) {}
 
   // A pointer position in the space the ends are held in.
