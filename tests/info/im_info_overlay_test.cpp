@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -285,6 +286,33 @@ TEST_F(Info_text, AnUpdateFromAnotherThreadIsDrawnOnTheSurfacesThread) {
   display.clear();
   lay_out();
   EXPECT_TRUE(display.immediate().empty());  // delivered once
+}
+
+TEST_F(Info_text, UpdatesFromAnotherThreadNeitherDrawThereNorBlockLayoutOrDestruction) {
+  make(patient_and_window);
+  Recording_display other(pane, pane);
+  lay_out();
+  std::atomic<bool> stop{false};
+  std::thread router_thread([&] {
+    while (!stop) {
+      send_dynamics(&display);
+      send_dynamics(&other);
+      Display_level level(10);
+      Message message(display_level_message_name, &level);
+      app.router_m.send(&message);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    Recording_display& surface = i % 2 != 0 ? other : display;
+    lay_out(&surface);
+    int top = 0, bottom = 0, left = 0, right = 0;
+    overlay->get_size_info(&surface, 0, 0, pane, pane, top, bottom, left, right);
+  }
+  overlay.reset();  // unsubscribes while the other thread may be delivering
+  stop = true;
+  router_thread.join();
+  // Whatever the other thread asked for was drawn here, by a layout.
+  for (const std::string& text : texts(display.immediate())) EXPECT_EQ(text, "W: 400 C: 40");
 }
 
 TEST_F(Info_text, ARefusedPrintfPartIsLoggedOnceAndShowsNothing) {
