@@ -34,13 +34,13 @@ const Tagparse* Viewer_info_display::get_config_section(const std::string& name)
 
 void Viewer_info_display::forget_images() { images_m.clear(); }
 
-Im_info_overlay* Viewer_info_display::get_overlay(int image_index) const {
-  const auto it = images_m.find(image_index);
+Im_info_overlay* Viewer_info_display::get_overlay(const Viewer_view& view, int image_index) const {
+  const auto it = images_m.find({&view, image_index});
   return it != images_m.end() ? it->second->overlay.get() : nullptr;
 }
 
-Bitmap_bar* Viewer_info_display::get_bar(int image_index) const {
-  const auto it = images_m.find(image_index);
+Bitmap_bar* Viewer_info_display::get_bar(const Viewer_view& view, int image_index) const {
+  const auto it = images_m.find({&view, image_index});
   return it != images_m.end() ? it->second->bar.get() : nullptr;
 }
 
@@ -49,7 +49,7 @@ void Viewer_info_display::layout_pane(Viewer_view& view, Image_display* surface,
   if (image_info_m == nullptr || pane.image_index_m < 0) return;
   Image_pipeline* pipe = view.get_pipeline(pane.image_index_m);
   if (pipe == nullptr) return;
-  std::unique_ptr<Image_info>& info = images_m[pane.image_index_m];
+  std::unique_ptr<Image_info>& info = images_m[{&view, pane.image_index_m}];
   if (info == nullptr || info->pipe != pipe) {
     info = std::make_unique<Image_info>();
     info->pipe = pipe;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "info/fontsize.h"
 #include "viewer/pane_layer.h"
@@ -35,11 +36,12 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
   void view_state_changed(Viewer_view& view, Image_display* surface) override;
 
   // Forgets every image's overlay and bar: a view whose images were
-  // replaced gets new ones at its next repaint.
+  // replaced gets new ones at its next repaint. Call it before a view
+  // served here is destroyed.
   void forget_images();
-  // The overlay and the bar of an image laid out before, or null.
-  Im_info_overlay* get_overlay(int image_index) const;
-  Bitmap_bar* get_bar(int image_index) const;
+  // The overlay and the bar of a view's image laid out before, or null.
+  Im_info_overlay* get_overlay(const Viewer_view& view, int image_index) const;
+  Bitmap_bar* get_bar(const Viewer_view& view, int image_index) const;
 
  private:
   const Tagparse* get_config_section(const std::string& name) const override;
@@ -49,7 +51,8 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
   Tagparse* configuration_m;
   Tagparse* image_info_m;
   bool has_bar_m;
-  std::map<int, std::unique_ptr<Image_info>> images_m;
+  // By view and image index: one display may serve several views.
+  std::map<std::pair<const Viewer_view*, int>, std::unique_ptr<Image_info>> images_m;
 };
 
 // Makes a relative "bitmap_bar.folder" of the configuration relative to
