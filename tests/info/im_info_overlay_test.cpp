@@ -317,23 +317,27 @@ TEST_F(Info_text, UpdatesFromAnotherThreadNeitherDrawThereNorBlockLayoutOrDestru
 
 TEST_F(Info_text, ARefusedPrintfPartIsLoggedOnceAndShowsNothing) {
   Log_capture log;
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "%f";
   make(R"(<Modality_switch>[8,60,CS]</Modality_switch><default><UL><Elements>
-      <1><Format>W: [w,%n]|C: [c,%s]</Format>
+      <1><Format>W: [w,%n]|C: [c,%s]|H: [c,)" +
+       hundred + R"(]</Format>
          <Data><w>%window_width</w><c>%window_center</c></Data></1>
       </Elements></UL></default>)");
   lay_out();
   send_dynamics();
   lay_out(&display);
   send_dynamics();
-  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: |C: ", "W: |C: "}));
+  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: |C: |H: ", "W: |C: |H: "}));
   const std::vector<std::string> lines = lines_from(log, "Info_element");
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("Info_element::fetch_and_format - ERROR - Configuration error: ", 0), 0u)
         << line;
   }
   EXPECT_NE(lines[0].find("\"%n\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"%s\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("more than one conversion"), std::string::npos) << lines[2];
 }
 
 TEST_F(Info_text, MissingFormatAndMissingAttributesGiveEmptyLines) {
