@@ -17,7 +17,7 @@ struct Op_syntax {
   int max_args;
 };
 
-constexpr std::array<Op_syntax, 21> syntax = {{
+constexpr std::array<Op_syntax, 22> syntax = {{
     {"tool", Script_op::tool, 1, 1},
     {"press", Script_op::press, 2, 3},
     {"release", Script_op::release, 2, 3},
@@ -39,6 +39,7 @@ constexpr std::array<Op_syntax, 21> syntax = {{
     {"orient", Script_op::orient, 1, 1},
     {"window", Script_op::window, 2, 2},
     {"mode", Script_op::mode, 1, 1},
+    {"hover", Script_op::hover, 2, 2},
 }};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -116,6 +117,7 @@ std::string read_arguments(const Op_syntax& op, const std::vector<std::string>& 
     case Script_op::double_click:
     case Script_op::drag:
     case Script_op::move:
+    case Script_op::hover:
       command.value = 1;
       if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
       if (n == 3 && !parse_int(args[2], 0, 65535, command.value)) return "bad button";
@@ -231,6 +233,7 @@ std::string describe(const Script_command& c) {
       out << ' ' << c.x << ' ' << c.y << ' ' << c.value;
       break;
     case Script_op::move:
+    case Script_op::hover:
       out << ' ' << c.x << ' ' << c.y;
       break;
     case Script_op::key:

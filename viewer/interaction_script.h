@@ -21,6 +21,7 @@
 //   zoom F | fit | pan X Y     zoom factor / fit to the pane / pan centre (fractions)
 //   orient CODE | window C W   orientation code 0..7 / window centre and width
 //   mode N                     the view's interaction mode
+//   hover X Y                  the pointer rests there: prints the tooltip shown
 #pragma once
 
 #include <string>
@@ -49,6 +50,7 @@ enum class Script_op {
   orient,
   window,
   mode,
+  hover,
 };
 
 struct Script_command {

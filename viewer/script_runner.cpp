@@ -1,5 +1,6 @@
 #include "viewer/script_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "host/tagparse.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
+#include "viewer/cad_findings.h"
 #include "viewer/text_encoding.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_view.h"
@@ -22,6 +24,20 @@ const char* taken(int result) { return result != 0 ? "taken" : "not taken"; }
 // Stored text as a readable line: escapes only what would break the line.
 std::string printable(const std::string& value) {
   return windows1252_to_utf8(Tagparse::make_tp_secure_s(value));
+}
+
+// The tooltip at a point, one line of the run per line of the tooltip.
+std::string hover_text(Viewer_view& view, int x, int y) {
+  std::string tooltip;
+  if (!tooltip_at(view, x, y, tooltip)) return "no tooltip";
+  std::string text = "tooltip:";
+  std::size_t start = 0;
+  while (start <= tooltip.size()) {
+    const std::size_t end = std::min(tooltip.find('\n', start), tooltip.size());
+    text += "\n    " + windows1252_to_utf8(tooltip.substr(start, end - start));
+    start = end + 1;
+  }
+  return text;
 }
 
 }  // namespace
@@ -131,6 +147,9 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
       }
       return true;
     case Script_op::print:
+      return true;
+    case Script_op::hover:
+      result = hover_text(view_m, c.x, c.y);
       return true;
     default:
       break;

@@ -4,6 +4,7 @@
 //
 //   overlay-viewer render SCRIPT [--image FILE.dcm] [--out FILE.png] [--records FILE]
 //                  [--config FILE] [--catalog FILE] [--size WIDTHxHEIGHT] [--user NAME]
+//                  [--cad FILE.dcm]
 //
 // Outputs are written only when the whole run succeeded, each through a
 // temporary file renamed into place.
@@ -16,6 +17,7 @@
 #include <system_error>
 
 #include "host/application.h"
+#include "viewer/cad_findings.h"
 #include "viewer/cairo_display.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
@@ -40,6 +42,7 @@ struct Options {
   std::string config;
   std::string catalog;
   std::string user;
+  std::string cad;  // a Mammography CAD SR whose findings are shown
   int width = default_width;
   int height = default_height;
 };
@@ -48,7 +51,7 @@ int usage(const std::string& why) {
   std::cerr << "overlay-viewer: " << why << "\n"
             << "usage: overlay-viewer render SCRIPT [--image FILE.dcm] [--out FILE.png]\n"
             << "                      [--records FILE] [--config FILE] [--catalog FILE]\n"
-            << "                      [--size WIDTHxHEIGHT] [--user NAME]\n";
+            << "                      [--size WIDTHxHEIGHT] [--user NAME] [--cad FILE.dcm]\n";
   return 2;
 }
 
@@ -88,6 +91,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& why) {
       options.catalog = value;
     } else if (option == "--user") {
       options.user = value;
+    } else if (option == "--cad") {
+      options.cad = value;
     } else if (option == "--size") {
       if (!parse_size(value, options.width, options.height)) {
         why = "bad size \"" + value + "\" (WIDTHxHEIGHT, 1 to " + std::to_string(max_side) + ")";
@@ -165,6 +170,7 @@ int render(const Options& options) {
     std::cerr << "overlay-viewer: " << error << "\n";
     return 1;
   }
+  if (!options.config.empty()) resolve_icon_folder(app, options.config);
   Work_directory work;
   if (work.path.empty()) {
     std::cerr << "overlay-viewer: cannot make a temporary directory\n";
@@ -188,6 +194,7 @@ int render(const Options& options) {
     view.add_image(std::move(image));
     view.update();
     describe_image(view);
+    if (!options.cad.empty()) show_cad_sr(view, 0, options.cad, std::cout);
     if (!runner.run(script, error)) status = 1;
   }
   if (status == 0) {
