@@ -18,6 +18,8 @@
 #include <system_error>
 
 #include "cad/cad_bitmap_files.h"
+#include "viewer/dicom_nesting.h"
+#include "viewer/dicom_reader.h"
 
 namespace {
 
@@ -303,8 +305,10 @@ Mammo_cad_icon_overlay_type cad_finding_type(const std::string& value, const std
   };
   for (const Known& k : known)
     if (value == k.value && scheme == k.scheme) return k.type;
-  if (lower_contains(meaning, "calcification cluster")) return MAMMO_CAD_CALCIFICATION_CLUSTER;
-  if (lower_contains(meaning, "calcification")) return MAMMO_CAD_CALCIFICATION;
+  if (lower_contains(meaning, "calcif")) {
+    return lower_contains(meaning, "cluster") ? MAMMO_CAD_CALCIFICATION_CLUSTER
+                                              : MAMMO_CAD_CALCIFICATION;
+  }
   if (lower_contains(meaning, "mass") || lower_contains(meaning, "density"))
     return MAMMO_CAD_DENSITY;
   return MAMMO_CAD_UNDEFINED;
@@ -331,6 +335,12 @@ bool read_cad_sr(const std::string& path, const std::string& image_uid, Cad_sr_c
   }
   if (size > max_cad_sr_file_size) {
     error = path + ": the CAD SR is larger than " + std::to_string(max_cad_sr_file_size) + " bytes";
+    return false;
+  }
+  register_dicom_codecs();  // and DCMTK's own logging quieted
+  std::string why;
+  if (!check_dicom_nesting(path, max_dicom_nesting, why)) {
+    error = path + ": " + why;
     return false;
   }
   DcmFileFormat file;
