@@ -117,8 +117,12 @@ std::optional<Cad_outline> cad_outline(const std::string& graphic_type,
   }
   if (graphic_type == "POLYLINE") {
     if (p.size() < 2) return wrong_count("two or more");
-    for (std::size_t i = 1; i < p.size(); ++i)
-      outline.lines.emplace_back(pixel_of(p[i - 1].x, p[i - 1].y), pixel_of(p[i].x, p[i].y));
+    // Vertices in one pixel make one vertex; a line within one pixel is a dot.
+    for (std::size_t i = 1; i < p.size(); ++i) {
+      const QK_Line line(pixel_of(p[i - 1].x, p[i - 1].y), pixel_of(p[i].x, p[i].y));
+      if (line.first_m != line.second_m) outline.lines.push_back(line);
+    }
+    if (outline.lines.empty()) outline.points.push_back(pixel_of(p[0].x, p[0].y));
     return outline;
   }
   if (graphic_type == "CIRCLE") {

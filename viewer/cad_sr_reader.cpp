@@ -3,6 +3,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmsr/dsrcodtn.h>
 #include <dcmtk/dcmsr/dsrdoc.h>
 #include <dcmtk/dcmsr/dsrimgtn.h>
@@ -281,6 +282,17 @@ class Sr_walk {
   bool many_noted_m = false;
 };
 
+// A file read only in part keeps the elements it was reading when it ended,
+// with the lengths their headers claim: their values, never there to be
+// read, are dropped, so nothing allocates what the file does not hold.
+void drop_values_beyond(DcmItem& dataset, std::uintmax_t file_size) {
+  DcmStack stack;
+  while (dataset.nextObject(stack, OFTrue).good()) {
+    DcmObject* object = stack.top();
+    if (object->isLeaf() && object->getLengthField() > file_size) object->clear();
+  }
+}
+
 bool lower_contains(std::string text, const char* part) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text.find(part) != std::string::npos;
@@ -346,6 +358,7 @@ bool read_cad_sr(const std::string& path, const std::string& image_uid, Cad_sr_c
   DcmFileFormat file;
   const OFCondition loaded = file.loadFile(path.c_str());
   DcmDataset* ds = file.getDataset();
+  if (loaded.bad() && ds != nullptr) drop_values_beyond(*ds, size);
   OFString sop_class;
   if (ds == nullptr || ds->findAndGetOFString(DCM_SOPClassUID, sop_class).bad()) {
     error =

@@ -1,7 +1,6 @@
 // The graphic data of SR findings in image pixels: which pixel holds a
 // coordinate, each graphic type as an outline, and the kinds and library
 // names taken from a document.
-#include "cad/cad_bitmap_files.h"
 #include "viewer/cad_sr_graphics.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cad/cad_bitmap_files.h"
 #include "viewer/cad_sr_reader.h"
 
 namespace {
@@ -40,6 +40,16 @@ TEST(Cad_sr_graphics, EachGraphicTypeBecomesAnOutline) {
   ASSERT_TRUE(polyline);
   EXPECT_EQ(polyline->lines, (std::vector<QK_Line>{{0, 0, 10, 0}, {10, 0, 10, 5}}));
   EXPECT_EQ(polyline->middle(), QK_Point(5, 2));
+  // Vertices in one pixel are one vertex (a stored polyline keeps no
+  // segment of length 0); a polyline within one pixel is a dot.
+  const auto repeated =
+      cad_outline("POLYLINE", {0.5F, 0.5F, 0.9F, 0.1F, 10.5F, 0.5F, 10.5F, 0.5F}, why, note);
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->lines, (std::vector<QK_Line>{{0, 0, 10, 0}}));
+  const auto dot = cad_outline("POLYLINE", {3.5F, 4.5F, 3.2F, 4.9F}, why, note);
+  ASSERT_TRUE(dot);
+  EXPECT_TRUE(dot->lines.empty());
+  EXPECT_EQ(dot->points, (std::vector<QK_Point>{{3, 4}}));
 
   const auto circle = cad_outline("CIRCLE", {100.5F, 50.5F, 103.5F, 54.5F}, why, note);
   ASSERT_TRUE(circle);
@@ -122,7 +132,9 @@ TEST(Cad_sr_reader, KindsAndLibraryNamesOfADocument) {
   EXPECT_EQ(cad_library_of_manufacturer("liboverlay-example-cad"), "liboverlay-example-cad");
   EXPECT_EQ(cad_library_of_manufacturer("Acme Medical, Inc."), "Acme_Medical__Inc.");
   EXPECT_EQ(cad_library_of_manufacturer(""), "");
-  for (const std::string manufacturer : {"../../etc", "..", ".", "a/b\\c", "\xC3\xA9" "cole"}) {
+  for (const std::string manufacturer : {"../../etc", "..", ".", "a/b\\c",
+                                         "\xC3\xA9"
+                                         "cole"}) {
     const std::string library = cad_library_of_manufacturer(manufacturer);
     EXPECT_TRUE(is_valid_cad_library_name(library)) << manufacturer << " -> " << library;
   }
