@@ -3,9 +3,6 @@
 // allocation. Each finding read becomes the overlay the host makes of it,
 // is laid out, hovered, switched and stored, and the stored record restores
 // into a finding that stores the very same record.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include "cad/mammo_cad_overlay.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_log.h"
+#include "fuzz/input_file.h"
 #include "fuzz/record_text.h"
 #include "host/pipe_overlay.h"
 #include "viewer/cad_sr_reader.h"
@@ -31,14 +29,6 @@ constexpr const char* image_uid = "2.25.301234567890123456789012345678901236";
   std::abort();
 }
 
-// The input goes to an in-memory file the reader opens by path.
-const std::string& input_path(int& fd) {
-  static int file = memfd_create("fuzz_cad_sr", 0);
-  static const std::string path = "/proc/self/fd/" + std::to_string(file);
-  fd = file;
-  return path;
-}
-
 void check_finding(const Cad_sr_finding& f, const std::string& library) {
   const Cad_outline& o = f.outline;
   if (o.points.size() > max_cad_graphic_points || o.lines.size() > max_cad_graphic_points * 2)
@@ -46,20 +36,19 @@ void check_finding(const Cad_sr_finding& f, const std::string& library) {
   Fuzz_host host;
   host.store.add_record(0, 1);
   Recording_display display(Fuzz_host::viewport_size, Fuzz_host::viewport_size);
-  Mammo_cad_overlay finding(&host.view, f.type, f.intent, MAMMO_CAD_DETAIL_ICON, library,
-                            f.algorithm, f.version, f.value, f.origin.x_m, f.origin.y_m,
-                            o.lines.empty() ? nullptr : &o.lines,
-                            o.points.empty() ? nullptr : &o.points,
-                            o.has_ellipse ? &o.centre : nullptr,
-                            o.has_ellipse ? &o.xradius : nullptr,
-                            o.has_ellipse ? &o.yradius : nullptr);
+  Mammo_cad_overlay finding(
+      &host.view, f.type, f.intent, MAMMO_CAD_DETAIL_ICON, library, f.algorithm, f.version, f.value,
+      f.origin.x_m, f.origin.y_m, o.lines.empty() ? nullptr : &o.lines,
+      o.points.empty() ? nullptr : &o.points, o.has_ellipse ? &o.centre : nullptr,
+      o.has_ellipse ? &o.xradius : nullptr, o.has_ellipse ? &o.yradius : nullptr);
   finding.set_details(f.details);
   finding.set_pipe(&host.pipe);
   finding.set_id(1);
   for (int round = 0; round < 2; ++round) {
     finding.set(&display, 0, 0, Fuzz_host::viewport_size, Fuzz_host::viewport_size);
     if (const std::optional<CRect> rect = finding.hit_rect()) {
-      const CPoint middle((rect->left / 2) + (rect->right / 2), (rect->top / 2) + (rect->bottom / 2));
+      const CPoint middle((rect->left / 2) + (rect->right / 2),
+                          (rect->top / 2) + (rect->bottom / 2));
       CRect area;
       std::string text;
       finding.get_mouse_tooltip_text(middle, area, text);
@@ -86,11 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  int fd = -1;
-  const std::string& path = input_path(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0) fail("no input file");
-  if (size != 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-    fail("input file not written");
+  const std::string& path = fuzz_input_file(data, size);
 
   Cad_sr_contents contents;
   std::string error;
