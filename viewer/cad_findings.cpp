@@ -8,7 +8,7 @@
 #include "cad/mammo_cad_manufact_icon_overlay.h"
 #include "cad/mammo_cad_overlay.h"
 #include "host/image_attributes.h"
-#include "viewer/dicom_image.h"
+#include "viewer/view_image.h"
 #include "viewer/viewer_application.h"
 #include "viewer/viewer_view.h"
 
@@ -77,7 +77,7 @@ int offer_double_click_to_sr_overlays(Viewer_view& view, int x, int y, int butto
 }
 
 int show_cad_sr(Viewer_view& view, int image_index, const std::string& path, std::ostream& out) {
-  const Dicom_image* image = view.get_image(image_index);
+  const View_image* image = view.get_image(image_index);
   if (image == nullptr) return 0;
   // SOP Instance UID: findings on other images are not shown.
   const std::string uid =
