@@ -79,7 +79,7 @@ void add_text(Tree_builder& b, DSRTypes::E_RelationshipType relation,
   b.up();
 }
 
-void add_graphic(Tree_builder& b, const Cad_sr_document_spec& spec, const Cad_sr_graphic& g) {
+void add_graphic(Tree_builder& b, const Cad_sr_document_plan& plan, const Cad_sr_graphic& g) {
   DSRContentItem* item =
       b.add(DSRTypes::RT_hasProperties, DSRTypes::VT_SCoord, coded(g.concept_name));
   if (item == nullptr) return;
@@ -87,17 +87,17 @@ void add_graphic(Tree_builder& b, const Cad_sr_document_spec& spec, const Cad_sr
   for (std::size_t i = 0; i + 1 < g.data.size(); i += 2)
     value.getGraphicDataList().addItem(g.data[i], g.data[i + 1]);
   b.check(item->setSpatialCoordinates(value), coded(g.concept_name));
-  const std::string uid = g.image_uid.empty() ? spec.image_instance_uid : g.image_uid;
+  const std::string uid = g.image_uid.empty() ? plan.image_instance_uid : g.image_uid;
   if (DSRContentItem* image =
           b.add(DSRTypes::RT_selectedFrom, DSRTypes::VT_Image, DSRCodedEntryValue()))
     b.check(
-        image->setImageReference(DSRImageReferenceValue(spec.image_class_uid.c_str(), uid.c_str())),
+        image->setImageReference(DSRImageReferenceValue(plan.image_class_uid.c_str(), uid.c_str())),
         coded(g.concept_name));
   b.up();
   b.up();
 }
 
-void add_finding(Tree_builder& b, const Cad_sr_document_spec& spec, const Cad_sr_finding_spec& f) {
+void add_finding(Tree_builder& b, const Cad_sr_document_plan& plan, const Cad_sr_finding_plan& f) {
   const DSRCodedEntryValue& intent = intent_codes[f.rendering_intent % 3];
   b.add(DSRTypes::RT_inferredFrom, DSRTypes::VT_Container,
         DSRCodedEntryValue("111034", "DCM", "Individual Impression/Recommendation"));
@@ -125,12 +125,12 @@ void add_finding(Tree_builder& b, const Cad_sr_document_spec& spec, const Cad_sr
     }
     b.up();
   }
-  for (const Cad_sr_graphic& g : f.graphics) add_graphic(b, spec, g);
+  for (const Cad_sr_graphic& g : f.graphics) add_graphic(b, plan, g);
   b.up();  // the finding
   b.up();  // the impression
 }
 
-bool build_tree(DSRDocument& doc, const Cad_sr_document_spec& spec, std::string& error) {
+bool build_tree(DSRDocument& doc, const Cad_sr_document_plan& plan, std::string& error) {
   DSRDocumentTree& tree = doc.getTree();
   Tree_builder b(tree);
   const DSRCodedEntryValue root("111036", "DCM", "Mammography CAD Report");
@@ -145,19 +145,19 @@ bool build_tree(DSRDocument& doc, const Cad_sr_document_spec& spec, std::string&
   if (DSRContentItem* item = b.add(DSRTypes::RT_contains, DSRTypes::VT_Code, summary))
     b.check(
         item->setCodeValue(
-            spec.findings.empty()
+            plan.findings.empty()
                 ? DSRCodedEntryValue("111241", "DCM", "All algorithms succeeded; without findings")
                 : DSRCodedEntryValue("111242", "DCM", "All algorithms succeeded; with findings")),
         summary);
-  for (const Cad_sr_finding_spec& f : spec.findings) add_finding(b, spec, f);
+  for (const Cad_sr_finding_plan& f : plan.findings) add_finding(b, plan, f);
   b.up();  // the summary
 
   b.add(DSRTypes::RT_contains, DSRTypes::VT_Container,
         DSRCodedEntryValue("111028", "DCM", "Image Library"));
   if (DSRContentItem* image =
           b.add(DSRTypes::RT_contains, DSRTypes::VT_Image, DSRCodedEntryValue()))
-    b.check(image->setImageReference(DSRImageReferenceValue(spec.image_class_uid.c_str(),
-                                                            spec.image_instance_uid.c_str())),
+    b.check(image->setImageReference(DSRImageReferenceValue(plan.image_class_uid.c_str(),
+                                                            plan.image_instance_uid.c_str())),
             root);
   b.up();
   b.up();
@@ -176,13 +176,13 @@ bool build_tree(DSRDocument& doc, const Cad_sr_document_spec& spec, std::string&
 
 }  // namespace
 
-Cad_sr_document_spec example_cad_sr() {
-  Cad_sr_document_spec spec;
-  spec.image_instance_uid = "2.25.301234567890123456789012345678901236";
-  spec.study_uid = "2.25.301234567890123456789012345678901234";
-  spec.image_series_uid = "2.25.301234567890123456789012345678901235";
+Cad_sr_document_plan example_cad_sr() {
+  Cad_sr_document_plan plan;
+  plan.image_instance_uid = "2.25.301234567890123456789012345678901236";
+  plan.study_uid = "2.25.301234567890123456789012345678901234";
+  plan.image_series_uid = "2.25.301234567890123456789012345678901235";
   using namespace cad_sr_codes;
-  Cad_sr_finding_spec mass_finding{mass, 0, "liboverlay example detector", "1.0", 91.0, {}};
+  Cad_sr_finding_plan mass_finding{mass, 0, "liboverlay example detector", "1.0", 91.0, {}};
   mass_finding.graphics = {
       {center, "POINT", {430.5F, 560.5F}, ""},
       {outline,
@@ -191,7 +191,7 @@ Cad_sr_document_spec example_cad_sr() {
         532.5F, 430.5F, 520.5F, 458.5F, 532.5F, 470.5F, 560.5F},
        ""},
   };
-  Cad_sr_finding_spec cluster{
+  Cad_sr_finding_plan cluster{
       calcification_cluster, 0, "liboverlay example detector", "1.0", 78.0, {}};
   cluster.graphics = {
       {center, "POINT", {604.5F, 806.5F}, ""},
@@ -200,50 +200,50 @@ Cad_sr_document_spec example_cad_sr() {
        {600.5F, 800.5F, 607.5F, 806.5F, 596.5F, 811.5F, 612.5F, 797.5F, 603.5F, 817.5F},
        ""},
   };
-  Cad_sr_finding_spec calcification{
+  Cad_sr_finding_plan calcification{
       individual_calcification, 1, "liboverlay example detector", "1.0", 55.0, {}};
   calcification.graphics = {
       {center, "POINT", {300.5F, 900.5F}, ""},
       {outline, "CIRCLE", {300.5F, 900.5F, 324.5F, 900.5F}, ""},
   };
-  Cad_sr_finding_spec density{mass, 1, "liboverlay example detector", "1.0", 64.0, {}};
+  Cad_sr_finding_plan density{mass, 1, "liboverlay example detector", "1.0", 64.0, {}};
   density.graphics = {
       {center, "POINT", {250.5F, 420.5F}, ""},
       {outline, "ELLIPSE", {210.5F, 420.5F, 290.5F, 420.5F, 250.5F, 395.5F, 250.5F, 445.5F}, ""},
   };
-  spec.findings = {mass_finding, cluster, calcification, density};
-  return spec;
+  plan.findings = {mass_finding, cluster, calcification, density};
+  return plan;
 }
 
-bool write_cad_sr(const Cad_sr_document_spec& spec, const std::string& path, std::string& error) {
+bool write_cad_sr(const Cad_sr_document_plan& plan, const std::string& path, std::string& error) {
   DSRDocument doc(DSRTypes::DT_MammographyCadSR);
-  doc.setPatientName(spec.patient_name.c_str());
-  doc.setPatientID(spec.patient_id.c_str());
-  doc.setManufacturer(spec.manufacturer.c_str());
+  doc.setPatientName(plan.patient_name.c_str());
+  doc.setPatientID(plan.patient_id.c_str());
+  doc.setManufacturer(plan.manufacturer.c_str());
   doc.setSeriesNumber("9001");
   doc.setInstanceNumber("1");
   doc.setStudyID("1");
   doc.setContentDate(fixed_date);
   doc.setContentTime(fixed_time);
-  if (!spec.study_uid.empty() && doc.createNewSeriesInStudy(spec.study_uid.c_str()).bad()) {
-    error = path + ": bad study UID \"" + spec.study_uid + "\"";
+  if (!plan.study_uid.empty() && doc.createNewSeriesInStudy(plan.study_uid.c_str()).bad()) {
+    error = path + ": bad study UID \"" + plan.study_uid + "\"";
     return false;
   }
   // The image the findings lie on is the document's evidence.
-  std::set<std::string> evidence{spec.image_instance_uid};
-  for (const Cad_sr_finding_spec& f : spec.findings)
+  std::set<std::string> evidence{plan.image_instance_uid};
+  for (const Cad_sr_finding_plan& f : plan.findings)
     for (const Cad_sr_graphic& g : f.graphics)
       if (!g.image_uid.empty()) evidence.insert(g.image_uid);
   for (const std::string& uid : evidence) {
     if (doc.getCurrentRequestedProcedureEvidence()
-            .addItem(spec.study_uid.c_str(), spec.image_series_uid.c_str(),
-                     spec.image_class_uid.c_str(), uid.c_str())
+            .addItem(plan.study_uid.c_str(), plan.image_series_uid.c_str(),
+                     plan.image_class_uid.c_str(), uid.c_str())
             .bad()) {
       error = path + ": bad evidence UIDs";
       return false;
     }
   }
-  if (!build_tree(doc, spec, error)) {
+  if (!build_tree(doc, plan, error)) {
     error = path + ": " + error;
     return false;
   }
@@ -252,7 +252,7 @@ bool write_cad_sr(const Cad_sr_document_spec& spec, const std::string& path, std
   OFCondition status = doc.write(*ds);
   // Fixed identities and times, so the same description gives the same bytes.
   const std::pair<DcmTagKey, const std::string*> uids[] = {
-      {DCM_SeriesInstanceUID, &spec.series_uid}, {DCM_SOPInstanceUID, &spec.instance_uid}};
+      {DCM_SeriesInstanceUID, &plan.series_uid}, {DCM_SOPInstanceUID, &plan.instance_uid}};
   for (const auto& [tag, value] : uids)
     if (status.good()) status = ds->putAndInsertString(tag, value->c_str());
   for (const DcmTagKey& tag : {DCM_InstanceCreationDate, DCM_StudyDate, DCM_SeriesDate})

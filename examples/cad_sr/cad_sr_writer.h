@@ -29,7 +29,7 @@ struct Cad_sr_graphic {
   std::string image_uid;  // "": the document's image
 };
 
-struct Cad_sr_finding_spec {
+struct Cad_sr_finding_plan {
   Cad_sr_code kind;
   int rendering_intent = 0;  // 0 required, 1 optional, 2 not for presentation
   std::string algorithm = "liboverlay example detector";
@@ -38,7 +38,7 @@ struct Cad_sr_finding_spec {
   std::vector<Cad_sr_graphic> graphics;
 };
 
-struct Cad_sr_document_spec {
+struct Cad_sr_document_plan {
   std::string manufacturer = "liboverlay-example-cad";
   // The image the findings lie on (its SOP Class, Instance and Study).
   std::string image_class_uid = "1.2.840.10008.5.1.4.1.1.1.2";
@@ -50,7 +50,7 @@ struct Cad_sr_document_spec {
   std::string laterality = "L";
   std::string series_uid = "2.25.301234567890123456789012345678901240";
   std::string instance_uid = "2.25.301234567890123456789012345678901241";
-  std::vector<Cad_sr_finding_spec> findings;
+  std::vector<Cad_sr_finding_plan> findings;
 };
 
 // The codes of the findings' kinds and the rendering intents.
@@ -63,7 +63,7 @@ inline const Cad_sr_code outline{"111041", "DCM", "Outline"};
 }  // namespace cad_sr_codes
 
 // The example: four findings on the built-in synthetic mammogram.
-Cad_sr_document_spec example_cad_sr();
+Cad_sr_document_plan example_cad_sr();
 
 // False with `error` naming the file when it cannot be made.
-bool write_cad_sr(const Cad_sr_document_spec& spec, const std::string& path, std::string& error);
+bool write_cad_sr(const Cad_sr_document_plan& plan, const std::string& path, std::string& error);

@@ -31,10 +31,10 @@ class Cad_sr_files : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(dir_m, ignored);
   }
-  std::string write(const Cad_sr_document_spec& spec, const std::string& name) {
+  std::string write(const Cad_sr_document_plan& plan, const std::string& name) {
     const std::string path = (dir_m / name).string();
     std::string error;
-    EXPECT_TRUE(write_cad_sr(spec, path, error)) << error;
+    EXPECT_TRUE(write_cad_sr(plan, path, error)) << error;
     return path;
   }
   // Reads the document for the example's image; expects it to be readable.
@@ -98,14 +98,14 @@ TEST_F(Cad_sr_files, TheExampleGivesEachFindingWithItsFields) {
 
 TEST_F(Cad_sr_files, FindingsThatCannotBeShownAreToldAndTheOthersRead) {
   using namespace cad_sr_codes;
-  Cad_sr_document_spec spec = example_cad_sr();
-  spec.findings[0].graphics[0].image_uid = "2.25.1";  // both on another image
-  spec.findings[0].graphics[1].image_uid = "2.25.1";
-  spec.findings[1].graphics.clear();
-  spec.findings[2].kind = {"X3", "99LOCAL", "Architectural distortion"};
-  spec.findings[3].graphics[1] = {
+  Cad_sr_document_plan plan = example_cad_sr();
+  plan.findings[0].graphics[0].image_uid = "2.25.1";  // both on another image
+  plan.findings[0].graphics[1].image_uid = "2.25.1";
+  plan.findings[1].graphics.clear();
+  plan.findings[2].kind = {"X3", "99LOCAL", "Architectural distortion"};
+  plan.findings[3].graphics[1] = {
       outline, "ELLIPSE", {0.0F, 0.0F, 40.0F, 40.0F, 30.0F, 10.0F, 10.0F, 30.0F}, ""};
-  const Cad_sr_contents c = read(write(spec, "mixed.dcm"));
+  const Cad_sr_contents c = read(write(plan, "mixed.dcm"));
   EXPECT_EQ(c.findings_in_document, 4);
   ASSERT_EQ(c.findings.size(), 2U);
   EXPECT_TRUE(any_message(c, "finding 1 (Mass) lies on another image (image 2.25.1)"));
@@ -147,7 +147,7 @@ TEST_F(Cad_sr_files, AFileCutShortGivesTheFindingsBeforeTheCut) {
 TEST_F(Cad_sr_files, WhatIsNoCadSrIsRefusedWithAReason) {
   const std::string junk = (dir_m / "junk.dcm").string();
   std::ofstream(junk) << "not a DICOM file at all";
-  Cad_sr_document_spec spec = example_cad_sr();
+  Cad_sr_document_plan plan = example_cad_sr();
   struct Case {
     std::string path;
     const char* why;
@@ -164,7 +164,7 @@ TEST_F(Cad_sr_files, WhatIsNoCadSrIsRefusedWithAReason) {
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
   }
   // Another SOP class.
-  const std::string path = write(spec, "other.dcm");
+  const std::string path = write(plan, "other.dcm");
   DcmFileFormat file;
   ASSERT_TRUE(file.loadFile(path.c_str()).good());
   file.getDataset()->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.88.22");

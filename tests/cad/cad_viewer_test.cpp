@@ -193,11 +193,11 @@ TEST_F(Cad_on_mammogram, SaveAndReloadKeepEveryFindingWhole) {
 }
 
 TEST_F(Cad_on_mammogram, ADocumentWithFindingsThatCannotBeShownShowsTheOthers) {
-  Cad_sr_document_spec spec = example_cad_sr();
-  spec.findings[0].graphics[0].image_uid = spec.findings[0].graphics[1].image_uid = "2.25.7";
-  spec.findings[2].graphics.clear();
+  Cad_sr_document_plan plan = example_cad_sr();
+  plan.findings[0].graphics[0].image_uid = plan.findings[0].graphics[1].image_uid = "2.25.7";
+  plan.findings[2].graphics.clear();
   std::string error;
-  ASSERT_TRUE(write_cad_sr(spec, file("two-bad.dcm"), error)) << error;
+  ASSERT_TRUE(write_cad_sr(plan, file("two-bad.dcm"), error)) << error;
   EXPECT_EQ(show_cad_sr(view, 0, file("two-bad.dcm"), out), 2);
   EXPECT_EQ(findings().size(), 2U);
   const std::string told = out.str();
