@@ -12,6 +12,7 @@
 #include "cad/cad_bitmap_files.h"
 #include "cad/mammo_cad_overlay.h"
 #include "fuzz/fuzz_host.h"
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_log.h"
 #include "fuzz/input_file.h"
 #include "fuzz/record_text.h"
@@ -24,15 +25,10 @@ namespace {
 // The image of the seeds' findings.
 constexpr const char* image_uid = "2.25.301234567890123456789012345678901236";
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
 void check_finding(const Cad_sr_finding& f, const std::string& library) {
   const Cad_outline& o = f.outline;
   if (o.points.size() > max_cad_graphic_points || o.lines.size() > max_cad_graphic_points * 2)
-    fail("an outline beyond the bound");
+    fuzz_fail("an outline beyond the bound");
   Fuzz_host host;
   host.store.add_record(0, 1);
   Recording_display display(Fuzz_host::viewport_size, Fuzz_host::viewport_size);
@@ -63,7 +59,7 @@ void check_finding(const Cad_sr_finding& f, const std::string& library) {
   if (!same_record(first, second)) {
     std::fprintf(stderr, "--- first\n%s--- second\n%s", record_lines(first).c_str(),
                  record_lines(second).c_str());
-    fail("a restored finding stores differently");
+    fuzz_fail("a restored finding stores differently");
   }
 }
 
@@ -80,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Cad_sr_contents contents;
   std::string error;
   if (!read_cad_sr(path, image_uid, contents, error)) {
-    if (error.empty()) fail("a failed read gave no reason");
+    if (error.empty()) fuzz_fail("a failed read gave no reason");
     return 0;
   }
-  if (contents.findings.size() > max_cad_sr_findings) fail("more findings than the bound");
+  if (contents.findings.size() > max_cad_sr_findings) fuzz_fail("more findings than the bound");
   if (!contents.library.empty() && !is_valid_cad_library_name(contents.library))
-    fail("a library name that is no plain name");
+    fuzz_fail("a library name that is no plain name");
   for (const Cad_sr_finding& f : contents.findings) check_finding(f, contents.library);
   return 0;
 }

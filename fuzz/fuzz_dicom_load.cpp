@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/input_file.h"
 #include "host/image_attributes.h"
 #include "viewer/dicom_reader.h"
@@ -21,11 +22,6 @@ constexpr Dicom_tag probed_tags[] = {
 };
 constexpr unsigned long max_probed_values = 4;
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -39,14 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const std::unique_ptr<Dicom_image> image = read_dicom_image(path, error);
   if (image == nullptr) {
-    if (error.empty()) fail("a failed read gave no reason");
+    if (error.empty()) fuzz_fail("a failed read gave no reason");
     return 0;
   }
 
   // Every pixel is readable.
   Auto_bits_pointer bits;
   const Pixel_storage* storage = image->get_pixel_storage();
-  if (storage == nullptr) fail("an image without pixel storage");
+  if (storage == nullptr) fuzz_fail("an image without pixel storage");
   if (storage->get_bits(bits) != 0 && storage->get_width() > 0 && storage->get_height() > 0) {
     const auto* bytes = static_cast<const volatile std::uint8_t*>(bits.bits);
     std::uint8_t sum = 0;
@@ -56,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int low = 0;
   int high = 0;
   image->pixels().value_range(low, high);
-  if (low > high) fail("the value range is inverted");
+  if (low > high) fuzz_fail("the value range is inverted");
 
   for (const Dicom_tag tag : probed_tags) {
     int count = 0;

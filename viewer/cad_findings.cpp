@@ -1,15 +1,12 @@
 #include "viewer/cad_findings.h"
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "cad/cad_bitmap_files.h"
 #include "cad/mammo_cad_manufact_icon_overlay.h"
 #include "cad/mammo_cad_overlay.h"
 #include "host/image_attributes.h"
 #include "viewer/view_image.h"
-#include "viewer/viewer_application.h"
 #include "viewer/viewer_view.h"
 
 namespace {
@@ -93,11 +90,4 @@ int show_cad_sr(Viewer_view& view, int image_index, const std::string& path, std
   out << "cad: " << shown << " of " << contents.findings_in_document << " finding(s) of " << path
       << " shown (CAD library \"" << contents.library << "\")\n";
   return shown;
-}
-
-void resolve_icon_folder(Viewer_application& app, const std::string& config_path) {
-  const char* folder = app.get_config_value(std::string(icon_folder_key));
-  if (folder == nullptr || *folder == '\0' || std::filesystem::path(folder).is_absolute()) return;
-  const std::filesystem::path base = std::filesystem::path(config_path).parent_path();
-  app.set_config_value(std::string(icon_folder_key), (base / folder).lexically_normal().string());
 }

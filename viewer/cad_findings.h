@@ -9,17 +9,12 @@
 
 #include "viewer/cad_sr_reader.h"
 
-class Viewer_application;
 class Viewer_view;
 
 // Reads the CAD SR at `path` for the image and shows its findings; tells
 // on `out` what it showed and each finding it could not show. The number
 // of findings shown (0 also for a file that cannot be read).
 int show_cad_sr(Viewer_view& view, int image_index, const std::string& path, std::ostream& out);
-
-// A relative icon folder of the configuration is taken relative to the
-// configuration file's folder.
-void resolve_icon_folder(Viewer_application& app, const std::string& config_path);
 
 // Adds one Mammo_cad_overlay per finding and the CAD summary to the image;
 // returns the number of findings added.
