@@ -108,7 +108,12 @@ bool count_frames(DcmItem* ds, Dicom_image_facts& facts, std::vector<std::string
     return false;
   }
   long long held = declared;
-  auto* pixel_data = static_cast<DcmPixelData*>(element);
+  // A damaged file may give the tag another value representation.
+  auto* pixel_data = dynamic_cast<DcmPixelData*>(element);
+  if (pixel_data == nullptr) {
+    why = "Pixel Data (7FE0,0010) that is no pixel data element";
+    return false;
+  }
   DcmPixelSequence* sequence = nullptr;
   E_TransferSyntax original = EXS_Unknown;
   const DcmRepresentationParameter* parameter = nullptr;

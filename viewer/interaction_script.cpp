@@ -37,7 +37,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 29> syntax = {{
+constexpr std::array<Op_syntax, 30> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -66,6 +66,7 @@ constexpr std::array<Op_syntax, 29> syntax = {{
     {"previous", Script_op::previous, Form::none, false},
     {"sync", Script_op::sync, Form::integer, false},
     {"hold", Script_op::hold, Form::modifier, false},
+    {"hover", Script_op::hover, Form::motion, false},
     // "release shift": a modifier let go (not a button release).
     {"release", Script_op::let_go, Form::modifier, false},
 }};
@@ -356,6 +357,7 @@ std::string describe(const Script_command& c) {
       out << ' ' << c.x << ' ' << c.y << ' ' << c.value;
       break;
     case Script_op::move:
+    case Script_op::hover:
       out << ' ' << c.x << ' ' << c.y;
       break;
     case Script_op::key:

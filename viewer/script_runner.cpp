@@ -1,5 +1,6 @@
 #include "viewer/script_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "host/tagparse.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
+#include "viewer/cad_findings.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
 #include "viewer/view_commands.h"
@@ -34,7 +36,21 @@ std::string printable(const std::string& value) {
 bool is_pointer_event(Script_op op) {
   return op == Script_op::press || op == Script_op::release || op == Script_op::move ||
          op == Script_op::drag || op == Script_op::click || op == Script_op::double_click ||
-         op == Script_op::wheel;
+         op == Script_op::wheel || op == Script_op::hover;
+}
+
+// The tooltip at a point, one line of the run per line of the tooltip.
+std::string hover_text(Viewer_view& view, int x, int y) {
+  std::string tooltip;
+  if (!tooltip_at(view, x, y, tooltip)) return "no tooltip";
+  std::string text = "tooltip:";
+  std::size_t start = 0;
+  while (start <= tooltip.size()) {
+    const std::size_t end = std::min(tooltip.find('\n', start), tooltip.size());
+    text += "\n    " + windows1252_to_utf8(tooltip.substr(start, end - start));
+    start = end + 1;
+  }
+  return text;
 }
 
 // A script command as a pipeline command, or null for other commands.
@@ -153,6 +169,9 @@ bool Script_runner::run_pointer(const Script_command& c, std::string& result) {
     }
     case Script_op::wheel:
       result = taken(view.wheel(c.x, c.y, static_cast<short>(c.value)));
+      return true;
+    case Script_op::hover:
+      result = hover_text(view, c.x, c.y);
       return true;
     default:
       return false;

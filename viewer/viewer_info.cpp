@@ -71,10 +71,12 @@ void Viewer_info_display::view_state_changed(Viewer_view& /*view*/, Image_displa
 }
 
 void resolve_icon_folder(Tagparse& configuration, const std::string& configuration_file) {
-  Tagparse* bar = find_child_section(&configuration, "bitmap_bar");
-  Tagparse* folder = find_child_section(bar, "folder");
-  if (folder == nullptr) return;
-  const std::filesystem::path path(folder->get_value());
-  if (path.is_absolute()) return;
-  folder->set_value((std::filesystem::path(configuration_file).parent_path() / path).string());
+  const auto resolve = [&](Tagparse* folder) {
+    if (folder == nullptr || folder->get_value().empty()) return;
+    const std::filesystem::path path(folder->get_value());
+    if (path.is_absolute()) return;
+    folder->set_value((std::filesystem::path(configuration_file).parent_path() / path).string());
+  };
+  resolve(find_child_section(find_child_section(&configuration, "bitmap_bar"), "folder"));
+  resolve(configuration.find_tag("overlay.icon_folder"));  // the CAD pictures
 }

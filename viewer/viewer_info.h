@@ -55,6 +55,7 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
   std::map<std::pair<const Viewer_view*, int>, std::unique_ptr<Image_info>> images_m;
 };
 
-// Makes a relative "bitmap_bar.folder" of the configuration relative to
-// the folder of the configuration file it came from.
+// Makes the relative icon folders of the configuration ("bitmap_bar.folder",
+// and "overlay.icon_folder" of the CAD pictures) relative to the folder of
+// the configuration file it came from.
 void resolve_icon_folder(Tagparse& configuration, const std::string& configuration_file);

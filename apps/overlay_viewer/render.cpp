@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/application.h"
+#include "viewer/cad_findings.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
@@ -185,6 +186,8 @@ int render_views(const Viewer_options& options) {
     describe_view(view, grid.size() > 1 ? "view " + std::to_string(v + 1) + " " : "",
                   options.verbosity, out);
   }
+  if (!options.cad.empty())
+    show_cad_sr(grid.view(0), grid.view(0).get_first_image(), options.cad, out);
   if (!runner.run(script, error)) return fail(error);
 
   // Leaving the images stores their overlays, as the workstation does.
