@@ -11,5 +11,5 @@ cmake --build "$build" --target overlay-viewer -j "${JOBS:-$(nproc)}"
 mkdir -p "$root/out"
 cd "$root"
 "$build/apps/overlay-viewer" render examples/default.script \
-  --out out/default.png --records out/default.records
+  --config examples/overlay-viewer.conf --out out/default.png --records out/default.records
 echo "The rendered view is $root/out/default.png (records: $root/out/default.records)"
