@@ -68,6 +68,8 @@ enum class Script_op {
   sync,
   hold,
   let_go,
+  info_level,
+  info,
 };
 
 struct Script_command {

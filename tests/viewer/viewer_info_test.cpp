@@ -139,6 +139,36 @@ TEST_F(Viewer_corner_text, TheWindowLineFollowsAWindowLevelDragAndIsAllThatIsRed
     EXPECT_EQ(call.find("add_"), std::string::npos) << call;
 }
 
+TEST_F(Viewer_corner_text, ScriptsChooseTheDisplayLevelAndHideTheInformation) {
+  load_example_config();
+  Recording_display display(640, 800);
+  show(display);
+  struct Step {
+    std::string line;
+    bool study_shown;  // the level-3 line
+    bool name_shown;   // a level-0 line
+  };
+  for (const Step& step : std::vector<Step>{{"info_level 2", false, true},
+                                            {"info_level 3", true, true},
+                                            {"info hide", false, false},
+                                            {"info show", true, true}}) {
+    Interaction_script script;
+    std::string error;
+    ASSERT_TRUE(parse_interaction_script(step.line + "\n", "steps", script, error)) << error;
+    std::ostringstream out;
+    Script_runner runner(*view_, out, dir_.file("records.txt"));
+    ASSERT_TRUE(runner.run(script, error)) << error;
+    const std::vector<std::string> shown = texts(display.retained());
+    EXPECT_EQ(contains(shown, "Study: 20240101"), step.study_shown) << step.line;
+    EXPECT_EQ(contains(shown, "Phantom Synthetic"), step.name_shown) << step.line;
+  }
+  for (const char* bad : {"info maybe\n", "info_level 11\n", "info_level -1\n"}) {
+    Interaction_script script;
+    std::string error;
+    EXPECT_FALSE(parse_interaction_script(bad, "bad", script, error)) << bad;
+  }
+}
+
 TEST_F(Viewer_corner_text, HiddenInformationIsNotDrawn) {
   load_example_config();
   Recording_display display(640, 800);
