@@ -25,6 +25,7 @@
 #include "host/image_display.h"
 #include "viewer/font_cache.h"
 #include "viewer/frame_surface.h"
+#include "viewer/surface_bounds.h"
 #include "viewer/xpm_bitmap.h"
 
 class Output_stream;
@@ -120,8 +121,9 @@ class Cairo_display : public Image_display, public Frame_surface {
                 int channels);
   void add(bool retained, Shape shape);
   void paint(cairo_t* cr, const Item& item);
-  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape);
-  void stroke_style(cairo_t* cr, const Pen& pen);
+  // `box`: where drawing can be seen, in the shape's coordinates.
+  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape, const Surface_box& box);
+  void stroke_style(cairo_t* cr, const Pen& pen, double dash_offset = 0.0);
   void clear_panes();
 
   int width_m;
