@@ -70,6 +70,8 @@ enum class Script_op {
   hold,
   let_go,
   hover,
+  info_level,
+  info,
 };
 
 struct Script_command {

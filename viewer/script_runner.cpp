@@ -5,11 +5,14 @@
 #include <memory>
 #include <system_error>
 
+#include "host/application.h"
 #include "host/image_display.h"
 #include "host/key_state.h"
+#include "host/message_router.h"
 #include "host/pipe_commands.h"
 #include "host/qk_types.h"
 #include "host/tagparse.h"
+#include "overlay/display_level_message.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
 #include "viewer/cad_findings.h"
@@ -69,6 +72,16 @@ std::unique_ptr<Pipe_modifier> pipeline_command(const Script_command& c) {
     default:
       return nullptr;
   }
+}
+
+// The level of the information text, as the host's menu sends it.
+void send_display_level(Viewer_view& view, int level) {
+  Application* app = view.get_application();
+  Message_router* router = app != nullptr ? app->get_message_router() : nullptr;
+  if (router == nullptr) return;
+  Display_level payload(level);
+  Message message(display_level_message_name, &payload);
+  router->send(&message);
 }
 
 }  // namespace
@@ -245,6 +258,12 @@ bool Script_runner::run_view_command(const Script_command& c, std::string& resul
     }
     case Script_op::sync:
       view.set_sync_group(c.x);
+      break;
+    case Script_op::info_level:
+      send_display_level(view, c.x);
+      break;
+    case Script_op::info:
+      view.set_hiding_image_info(c.x);
       break;
     default:
       return false;

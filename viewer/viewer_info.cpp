@@ -32,7 +32,10 @@ const Tagparse* Viewer_info_display::get_config_section(const std::string& name)
   return find_child_section(configuration_m, name);
 }
 
-void Viewer_info_display::forget_images() { images_m.clear(); }
+void Viewer_info_display::forget_view(Viewer_view& view) {
+  for (auto it = images_m.begin(); it != images_m.end();)
+    it = it->first.first == &view ? images_m.erase(it) : std::next(it);
+}
 
 Im_info_overlay* Viewer_info_display::get_overlay(const Viewer_view& view, int image_index) const {
   const auto it = images_m.find({&view, image_index});

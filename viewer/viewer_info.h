@@ -34,11 +34,9 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
 
   void layout_pane(Viewer_view& view, Image_display* surface, const View_pane& pane) override;
   void view_state_changed(Viewer_view& view, Image_display* surface) override;
-
-  // Forgets every image's overlay and bar: a view whose images were
-  // replaced gets new ones at its next repaint. Call it before a view
-  // served here is destroyed.
-  void forget_images();
+  // Drops the view's overlays and bars: the view gets new ones at its next
+  // repaint.
+  void forget_view(Viewer_view& view) override;
   // The overlay and the bar of a view's image laid out before, or null.
   Im_info_overlay* get_overlay(const Viewer_view& view, int image_index) const;
   Bitmap_bar* get_bar(const Viewer_view& view, int image_index) const;
