@@ -87,11 +87,17 @@ std::string usage_text() {
          "  --out FILE.png        the picture (default overlay-viewer.png)\n"
          "  --records FILE        the stored records of every view\n"
          "  --size WIDTHxHEIGHT   the picture's size (default 640x800)\n"
+         "  --export-sr FILE      the first view's measurements as a DICOM Measurement\n"
+         "                        Report (SR, TID 1500)\n"
+         "  --export-gsps FILE    the first view's annotations and display as a DICOM\n"
+         "                        Grayscale Softcopy Presentation State\n"
          "settings:\n"
          "  --config FILE         application configuration (tagged text)\n"
          "  --catalog FILE        localisation catalog (tagged text)\n"
          "  --user NAME           the current user, stored with new overlays\n"
          "  --cad FILE.dcm        a Mammography CAD SR: its findings on the first view's image\n"
+         "  --gsps FILE.dcm       a Grayscale Softcopy Presentation State: its annotations\n"
+         "                        and display on the first view's image, before the script\n"
          "general:\n"
          "  -q, --quiet           print errors only\n"
          "  -v, --verbose         print details of the images and stacks too\n"
@@ -152,7 +158,8 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
     const bool takes_value =
         option == "--image" || option == "--series" || option == "--out" || option == "--records" ||
         option == "--config" || option == "--catalog" || option == "--user" || option == "--size" ||
-        option == "--layout" || option == "--builtin-view" || option == "--cad";
+        option == "--layout" || option == "--builtin-view" || option == "--cad" ||
+        option == "--gsps" || option == "--export-sr" || option == "--export-gsps";
     if (!takes_value) {
       message = option.rfind('-', 0) == 0 ? "unknown option " + option
                                           : "unexpected argument \"" + option + "\"";
@@ -185,6 +192,12 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.user = value;
     } else if (option == "--cad") {
       options.cad = value;
+    } else if (option == "--gsps") {
+      options.gsps = value;
+    } else if (option == "--export-sr") {
+      options.export_sr = value;
+    } else if (option == "--export-gsps") {
+      options.export_gsps = value;
     } else if (option == "--size") {
       if (!parse_picture_size(value, options.width, options.height, why)) {
         message = why;

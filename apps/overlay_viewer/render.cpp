@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/application.h"
+#include "interop/viewer_exports.h"
 #include "viewer/cad_findings.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
@@ -168,7 +169,13 @@ int render_views(const Viewer_options& options) {
       !outputs.add(
           options.out,
           [&grid](Output_stream& stream, std::string& why) { return grid.write_png(stream, why); },
-          error))
+          error) ||
+      (!options.export_sr.empty() &&
+       !outputs.add(options.export_sr, measurement_report_writer(grid.view(0), options.user, out),
+                    error)) ||
+      (!options.export_gsps.empty() &&
+       !outputs.add(options.export_gsps, presentation_state_writer(grid.view(0), options.user, out),
+                    error)))
     return fail(error);
   if (!runner.check(script, error)) return fail(error);
   if (stacks.empty()) {
@@ -190,6 +197,8 @@ int render_views(const Viewer_options& options) {
   }
   if (!options.cad.empty())
     show_cad_sr(grid.view(0), grid.view(0).get_first_image(), options.cad, out);
+  if (!options.gsps.empty() && !import_presentation_state(grid.view(0), options.gsps, out, error))
+    return fail(error);
   if (!runner.run(script, error)) return fail(error);
 
   // Leaving the images stores their overlays, as the workstation does.

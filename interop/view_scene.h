@@ -1,0 +1,53 @@
+// What a view exports: its active image, the figures of that image's
+// overlays with the measured values their labels show, and the overlays the
+// DICOM objects do not carry.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interop/figure.h"
+#include "measure/pixel_stats.h"
+#include "overlay/spacing_result.h"
+
+class View_image;
+class Viewer_pipeline;
+class Viewer_view;
+
+// The values of a measurement, read from the overlay itself: its own
+// results, as its label words them.
+struct Measured_values {
+  Spacing_measurements size;  // a distance's lengths or a region's areas
+  double angle = 0.0;         // degrees
+  std::optional<Pixel_stats> statistics;
+};
+
+// A position on the image in DICOM's continuous coordinates: pixel i covers
+// [i, i + 1), its centre is at i + 0.5.
+struct Image_position {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct Scene_figure {
+  Figure figure;
+  int record_id = 0;
+  Measured_values values;  // for measurements
+  // An arrow's head as the view draws it (its size is the screen's): one
+  // corner of its base, the tip, the other corner.
+  std::vector<Image_position> arrow_head;
+};
+
+struct View_scene {
+  const View_image* image = nullptr;
+  const Viewer_pipeline* pipe = nullptr;
+  int image_index = -1;
+  std::vector<Scene_figure> figures;  // in the order of their record ids
+  std::vector<std::string> left_out;  // one line for each overlay not carried
+};
+
+// Stores the view's overlays first (as leaving the image does), so the
+// export and the stored records agree, then collects the active image's
+// figures. False with `error` when the view shows no image.
+bool collect_view_scene(Viewer_view& view, View_scene& scene, std::string& error);
