@@ -22,6 +22,14 @@ std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
   return hash;
 }
 
+// Spreads every bit of the hash over the whole word (splitmix64's finish),
+// so names that differ only at their end give wholly different numbers.
+std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
 }  // namespace
 
 std::string decimal_string(double value) {
@@ -62,8 +70,8 @@ bool dicom_file_bytes(DcmFileFormat& file, std::string& bytes, std::string& erro
 
 std::string derived_uid(std::string_view name) {
   // Two 64-bit hashes of the name with different starting values.
-  const unsigned __int128 high = fnv1a(name, 0xcbf29ce484222325ULL);
-  const unsigned __int128 low = fnv1a(name, 0x84222325cbf29ce4ULL ^ name.size());
+  const unsigned __int128 high = mix(fnv1a(name, 0xcbf29ce484222325ULL));
+  const unsigned __int128 low = mix(fnv1a(name, 0x84222325cbf29ce4ULL ^ name.size()));
   unsigned __int128 number = (high << 64) | low;
   std::string digits;
   do {

@@ -63,6 +63,7 @@ std::string spacing_note(const Image_pipeline& pipe, const Spacing_measurements&
              decimal_string(f);
       if (info.imager_pixel_spacing_m.get_pixel_spacing(a, b) == 1 && f > 0.0)
         text += ": " + pair_text(a / f, b / f) + " mm";
+      text += "; without the factor it gives " + decimal_string(m.imager) + " " + unit;
       break;
     }
     case PIXEL_SPACING:
@@ -83,5 +84,5 @@ std::string spacing_note(const Image_pipeline& pipe, const Spacing_measurements&
     default:
       return "not calibrated: the image gives no pixel spacing";
   }
-  return "based on " + text + " (row\\column)";
+  return "based on " + text + "; spacings are row\\column";
 }

@@ -8,10 +8,11 @@
 
 class Image_pipeline;
 
-// For example "Imager Pixel Spacing (0018,1164) 0.2\0.2 mm divided by the
-// Estimated Radiographic Magnification Factor (0018,1114) 1.25: 0.16\0.16 mm
-// (row\column)". `unit` names the measured value's unit for the second
-// reading of a result based on two sources ("mm", "mm2").
+// For example "based on Imager Pixel Spacing (0018,1164) 0.2\0.2 mm divided
+// by the Estimated Radiographic Magnification Factor (0018,1114) 1.25:
+// 0.16\0.16 mm; without the factor it gives 4 mm2; spacings are
+// row\column". A label of two readings shows the imager spacing's too; the
+// note gives it, in `unit` ("mm", "mm2").
 std::string spacing_note(const Image_pipeline& pipe, const Spacing_measurements& m,
                          const std::string& unit);
 
