@@ -70,6 +70,8 @@ std::optional<int> decimals_shown(const std::string& label) {
   while (begin > 0 && (std::isdigit(static_cast<unsigned char>(label[begin - 1])) != 0 ||
                        label[begin - 1] == '.'))
     --begin;
+  // A value printed with an exponent has no fixed decimals.
+  if (begin > 0 && (label[begin - 1] == '+' || label[begin - 1] == '-')) return std::nullopt;
   const std::string number = label.substr(begin, unit - begin);
   if (number.empty() || std::isdigit(static_cast<unsigned char>(number.back())) == 0)
     return std::nullopt;
