@@ -46,9 +46,11 @@ std::vector<Graphic> graphics_of(const Scene_figure& item) {
     case Figure_kind::polyline:
       return {{DVPST_polyline, centres(p)}};
     case Figure_kind::arrow: {
-      std::vector<Graphic> g{{DVPST_polyline, centres(p)}};
-      if (item.arrow_head.size() == 3) g.push_back({DVPST_polyline, item.arrow_head});
-      return g;
+      // As drawn: the shaft to the head's base, the head a closed triangle.
+      const std::vector<Image_position>& h = item.arrow_head;
+      if (h.size() != 4) return {{DVPST_polyline, centres(p)}};
+      return {{DVPST_polyline, {centre_of(p[0]), h[3]}},
+              {DVPST_polyline, {h[0], h[1], h[2], h[0]}}};
     }
     case Figure_kind::region: {
       std::vector<Image_position> closed = centres(p);

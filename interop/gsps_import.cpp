@@ -147,13 +147,16 @@ class Figure_builder {
         add(t.type, t.kind, pixels_of(g.points));
         return true;
       case Figure_kind::arrow:
-        if (polyline && n == 3 && last_tip_m && same(g.points[1], *last_tip_m)) {
-          last_tip_m.reset();  // the head of the arrow before it
+        // The shaft, then the head (a closed triangle) whose second point is
+        // the tip.
+        if (polyline && n == 4 && last_arrow_m && same(g.points[0], g.points[3])) {
+          figures_m[*last_arrow_m].points[1] = pixel_of(g.points[1]);
+          last_arrow_m.reset();
           return true;
         }
         if (!polyline || n != 2) return false;
         add(t.type, t.kind, pixels_of(g.points));
-        last_tip_m = g.points[1];
+        last_arrow_m = figures_m.size() - 1;
         return true;
       case Figure_kind::angle:
         if (!polyline || n != 2) return false;
@@ -231,7 +234,7 @@ class Figure_builder {
 
   std::vector<std::string>& messages_m;
   std::vector<Figure> figures_m;
-  std::optional<Gsps_position> last_tip_m;
+  std::optional<std::size_t> last_arrow_m;              // an arrow still without its head
   std::optional<std::vector<QK_Point>> pending_line_m;  // an angle's first line
 };
 

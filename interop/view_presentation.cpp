@@ -1,8 +1,11 @@
 #include "interop/view_presentation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "host/pipe_commands.h"
+#include "interop/pane_position.h"
 #include "viewer/view_commands.h"
 #include "viewer/view_geometry.h"
 #include "viewer/view_image.h"
@@ -66,24 +69,25 @@ Presentation_settings presentation_of_pipe(const Viewer_pipeline& pipe) {
   const int w = state.pane_width_m;
   const int h = state.pane_height_m;
   if (state.fit_m != 0 || w <= 0 || h <= 0 || columns <= 0 || rows <= 0) return s;
-  // The image pixels under the pane's corner pixels.
-  int min_x = columns - 1;
-  int min_y = rows - 1;
-  int max_x = 0;
-  int max_y = 0;
-  for (const QK_Point corner :
-       {QK_Point(0, 0), QK_Point(w - 1, 0), QK_Point(0, h - 1), QK_Point(w - 1, h - 1)}) {
-    QK_Point p = corner;
-    pipe.invert_point(p);
-    min_x = std::min(min_x, p.x_m);
-    min_y = std::min(min_y, p.y_m);
-    max_x = std::max(max_x, p.x_m);
-    max_y = std::max(max_y, p.y_m);
+  // The part of the image the pane shows, to the nearest pixel edges.
+  double min_x = columns;
+  double min_y = rows;
+  double max_x = 0.0;
+  double max_y = 0.0;
+  for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {w, 0}, {0, h}, {w, h}}) {
+    const Image_position p = image_position_of(pipe, x, y);
+    min_x = std::min(min_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_x = std::max(max_x, p.x);
+    max_y = std::max(max_y, p.y);
   }
-  s.left = std::clamp(min_x, 0, columns - 1) + 1;
-  s.top = std::clamp(min_y, 0, rows - 1) + 1;
-  s.right = std::clamp(max_x, 0, columns - 1) + 1;
-  s.bottom = std::clamp(max_y, 0, rows - 1) + 1;
+  const auto edge = [](double v, int high) {
+    return static_cast<int>(std::clamp(std::round(v), 0.0, static_cast<double>(high)));
+  };
+  s.left = std::min(edge(min_x, columns), columns - 1) + 1;
+  s.top = std::min(edge(min_y, rows), rows - 1) + 1;
+  s.right = std::max(edge(max_x, columns), s.left);
+  s.bottom = std::max(edge(max_y, rows), s.top);
   s.whole_image = s.left == 1 && s.top == 1 && s.right == columns && s.bottom == rows;
   return s;
 }

@@ -30,8 +30,10 @@ struct Presentation_settings {
   double window_width = 0.0;
 };
 
-// The settings of the pipeline's current state: the image pixels under the
-// pane's corner pixels, limited to the image, and the window.
+// The settings of the pipeline's current state: the part of the image the
+// pane shows, to the nearest pixel edges and limited to the image, and the
+// window. (The displayed area holds whole pixels: a view between pixel
+// edges is given back up to half a pixel off.)
 Presentation_settings presentation_of_pipe(const Viewer_pipeline& pipe);
 
 // The orientation code of a turn and a mirror; false for a turn that is

@@ -19,16 +19,9 @@ namespace {
 // The half opening angle of every arrow's head, radians.
 constexpr double arrow_half_angle = 0.35;
 
-// The image position a device pixel shows, through the inverse of the
-// pipeline's image-to-device transform (which takes pixel indices).
+// The image position at the centre of a device pixel.
 Image_position image_position(const Viewer_pipeline& pipe, const QK_Point& device) {
-  XFORM t;
-  pipe.get_transform(t);
-  const double det = static_cast<double>(t.eM11) * t.eM22 - static_cast<double>(t.eM21) * t.eM12;
-  if (det == 0.0) return {};
-  const double dx = device.x_m - static_cast<double>(t.eDx);
-  const double dy = device.y_m - static_cast<double>(t.eDy);
-  return {(dx * t.eM22 - dy * t.eM21) / det + 0.5, (dy * t.eM11 - dx * t.eM12) / det + 0.5};
+  return image_position_of(pipe, device.x_m + 0.5, device.y_m + 0.5);
 }
 
 std::vector<Image_position> arrow_head(Viewer_view& view, const Viewer_pipeline& pipe,
@@ -39,8 +32,10 @@ std::vector<Image_position> arrow_head(Viewer_view& view, const Viewer_pipeline&
   const Arrow_head head =
       arrow_head_points(device, arrow_head_length(view.get_display(), view), arrow_half_angle);
   const QK_Point& tip = arrow.points[1];
-  return {
-      image_position(pipe, head.a), {tip.x_m + 0.5, tip.y_m + 0.5}, image_position(pipe, head.b)};
+  return {image_position(pipe, head.a),
+          {tip.x_m + 0.5, tip.y_m + 0.5},
+          image_position(pipe, head.b),
+          image_position(pipe, head.c)};
 }
 
 // The measured values of a measurement overlay, as its label shows them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interop/figure.h"
+#include "interop/pane_position.h"
 #include "measure/pixel_stats.h"
 #include "overlay/spacing_result.h"
 
@@ -23,19 +24,13 @@ struct Measured_values {
   std::optional<Pixel_stats> statistics;
 };
 
-// A position on the image in DICOM's continuous coordinates: pixel i covers
-// [i, i + 1), its centre is at i + 0.5.
-struct Image_position {
-  double x = 0.0;
-  double y = 0.0;
-};
-
 struct Scene_figure {
   Figure figure;
   int record_id = 0;
   Measured_values values;  // for measurements
   // An arrow's head as the view draws it (its size is the screen's): one
-  // corner of its base, the tip, the other corner.
+  // corner of its base, the tip, the other corner, and the middle of the
+  // base, where the drawn shaft ends.
   std::vector<Image_position> arrow_head;
 };
 

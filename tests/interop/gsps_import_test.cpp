@@ -130,9 +130,9 @@ TEST(Gsps_import, ExportImportAndExportAgainGiveTheSameGraphicsValuesAndDisplay)
     EXPECT_EQ(record_lines(b.view()), record_lines(a.view()));
     const auto second = b.presentation_state();
 
-    // The same objects (an arrow's head is drawn at the screen's size, so
-    // it follows the zoom, which the displayed area gives back only
-    // to a fraction of a pixel).
+    // The same objects (an arrow's head is drawn at the screen's size, so it
+    // and the shaft's end follow the zoom, which the displayed area gives
+    // back only to a fraction of a pixel).
     Gsps_read_back back_a(*first, a.image_path());
     Gsps_read_back back_b(*second, b.image_path());
     const std::vector<Gsps_object> objects_a = back_a.objects();
@@ -144,9 +144,9 @@ TEST(Gsps_import, ExportImportAndExportAgainGiveTheSameGraphicsValuesAndDisplay)
       EXPECT_EQ(objects_a[i].type, objects_b[i].type);
       EXPECT_EQ(objects_a[i].text, objects_b[i].text);
       ASSERT_EQ(objects_a[i].points.size(), objects_b[i].points.size());
-      const bool head = objects_a[i].layer == "ARROW" && objects_a[i].points.size() == 6;
+      const bool arrow = objects_a[i].layer == "ARROW";
       for (std::size_t k = 0; k < objects_a[i].points.size(); ++k)
-        EXPECT_NEAR(objects_a[i].points[k], objects_b[i].points[k], head ? 0.5 : 1e-6);
+        EXPECT_NEAR(objects_a[i].points[k], objects_b[i].points[k], arrow ? 0.5 : 1e-6);
     }
     // The same display.
     DVPresentationState& pa = back_a.ps();
