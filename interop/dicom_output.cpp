@@ -35,6 +35,11 @@ std::uint64_t mix(std::uint64_t z) {
 std::string decimal_string(double value) {
   if (!std::isfinite(value)) return "0";
   char buffer[64];
+  // Whole numbers as such ("3900", not "3.9e+03").
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
   std::string fitting = "0";
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);

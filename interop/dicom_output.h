@@ -7,9 +7,9 @@
 
 class DcmFileFormat;
 
-// The value as a Decimal String: the shortest text that reads back as the
-// same double, or, when that needs more than the 16 characters a DS holds,
-// the closest text that fits.
+// The value as a Decimal String: a whole number as such, any other the
+// shortest text that reads back as the same double or, when that needs more
+// than the 16 characters a DS holds, the closest text that fits.
 std::string decimal_string(double value);
 
 // The file (meta header and data set, explicit VR little endian) as bytes.
