@@ -229,19 +229,18 @@ bool Dicom_file::decode_frame(int frame, Pixel_buffer& pixels, std::string& erro
   std::string why;
   auto* ds = static_cast<DcmDataset*>(dataset_m->get_item());
   const DcmXfer transfer(ds->getOriginalXfer());
-  // DCMTK's JPEG decoder can stall on malformed marker segments: check them first.
+  // DCMTK's JPEG decoder can stall on malformed marker segments and its RLE
+  // decoder reads beyond a fragment on bad segment offsets: check them first.
   if (transfer.isEncapsulated() && !compressed_checked_m) {
-    if (!check_jpeg_pixel_data(ds, why)) {
+    const char* malformed = nullptr;
+    if (!check_jpeg_pixel_data(ds, why))
+      malformed = "JPEG";
+    else if (!check_rle_pixel_data(ds, why))
+      malformed = "RLE";
+    if (malformed != nullptr) {
       error = path_m + ": compressed pixel data in transfer syntax \"" + transfer.getXferName() +
-              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed JPEG data (" + why +
-              ")";
-      return false;
-    }
-    // DCMTK's RLE decoder follows segment offsets without checking them.
-    if (!check_rle_pixel_data(ds, facts_m.samples_m, facts_m.bits_allocated_m, why)) {
-      error = path_m + ": compressed pixel data in transfer syntax \"" + transfer.getXferName() +
-              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed RLE data (" + why +
-              ")";
+              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed " + malformed +
+              " data (" + why + ")";
       return false;
     }
     compressed_checked_m = true;

@@ -116,9 +116,11 @@ class Viewer_view : public NT_Image_view {
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
   // Host layers over every pane (not owned), laid out after the pane's
-  // overlays in the order added.
+  // overlays in the order added (see pane_layer.h).
   void add_pane_layer(Pane_layer* layer);
   void remove_pane_layer(Pane_layer* layer);
+  // A layer that goes: the view forgets it without calling it.
+  void detach_pane_layer(Pane_layer* layer);
 
   // Repaint: panes, image layer, every overlay's set(), the layers, the
   // active overlay's draw(), then the layers' immediate drawing.

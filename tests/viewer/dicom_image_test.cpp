@@ -460,7 +460,7 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
       {jpeg2000, "cannot be decoded"},
       {dir_.path().string(), "is a directory"},
       {pixel_data_ov, "Pixel Data (7FE0,0010) has the value representation OV"},
-      {rle, "malformed RLE data (fragment 1 segment 2 starts at 2147483647"},
+      {rle, "malformed RLE data (fragment 1: an RLE segment starts beyond the end of the fragment"},
   };
   for (const Bad_case& c : cases) {
     const std::string message = read_error(c.path);
