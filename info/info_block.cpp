@@ -122,8 +122,8 @@ int Info_block::set(Image_display* surface, int x, int y, int width, int height,
                              : "Output is not accessible.");
     return 0;
   }
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  // No line fits a region without room (a corner the icon bar fills).
+  if (width <= 0 || height <= 0) return 0;
   if (measure_only == 0) surface->set_clip_rect(QK_Rectangle(x, y, x + width - 1, y + height - 1));
   std::vector<Info_element*> own;
   own.reserve(elements_m.size());

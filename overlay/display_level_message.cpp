@@ -2,35 +2,30 @@
 
 #include <charconv>
 
-#include "host/image_view.h"
-#include "overlay/display_level.h"
-
 void Display_level::pack_data(std::string& text) const { text = std::to_string(level_m); }
 
 int Display_level::extract_data(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  std::size_t end = text.find_last_not_of(" \t");
+  const std::size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return 0;
-  int level = 0;
+  const std::size_t end = text.find_last_not_of(" \t");
   const char* first = text.data() + begin;
   const char* last = text.data() + end + 1;
+  int level = 0;
   const auto [ptr, ec] = std::from_chars(first, last, level);
   if (ec != std::errc() || ptr != last) return 0;
   level_m = level;
   return 1;
 }
 
-void apply_display_level_message(Message* message, std::recursive_mutex& lock, Image_view* view) {
-  Display_level unpacked(0);
-  const Display_level* payload = nullptr;
-  if (message != nullptr && message->has_packed_data()) {
-    if (unpacked.extract_data(message->get_packed_data()) != 0) payload = &unpacked;
-  } else if (message != nullptr) {
-    // A payload of another type carries no level.
-    payload = dynamic_cast<const Display_level*>(message->get_data());
+std::optional<int> display_level_of(const Message* message) {
+  if (message == nullptr) return std::nullopt;
+  if (message->has_packed_data()) {
+    Display_level level(0);
+    if (level.extract_data(message->get_packed_data()) == 0) return std::nullopt;
+    return level.get_level();
   }
-  std::lock_guard<std::recursive_mutex> guard(lock);
-  if (!global_display_level.exists()) return;
-  if (payload != nullptr) global_display_level.set(payload->get_level());
-  if (view != nullptr) view->schedule_update(0);
+  // Another payload type under the same name is not a level.
+  const auto* level = dynamic_cast<const Display_level*>(message->get_data());
+  if (level == nullptr) return std::nullopt;
+  return level->get_level();
 }

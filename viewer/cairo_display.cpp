@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "viewer/atomic_file.h"
+#include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
 namespace {
@@ -52,7 +53,7 @@ Cairo_display::~Cairo_display() {
 }
 
 void Cairo_display::clear_panes() {
-  for (const Pane_picture& pane : panes_m) cairo_surface_destroy(pane.picture);
+  for (const Pane_surface& pane : panes_m) cairo_surface_destroy(pane.picture);
   panes_m.clear();
 }
 
@@ -71,8 +72,19 @@ void Cairo_display::begin_frame() {
 
 void Cairo_display::put_pane_image(int x, int y, int width, int height,
                                    std::vector<std::uint8_t> grey) {
+  add_pane(x, y, width, height, grey, 1);
+}
+
+void Cairo_display::put_pane_picture(int x, int y, const ::Pane_picture& picture) {
+  add_pane(x, y, picture.width, picture.height, picture.pixels, picture.channels);
+}
+
+void Cairo_display::add_pane(int x, int y, int width, int height,
+                             const std::vector<std::uint8_t>& pixels, int channels) {
   if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
-      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+      (channels != 1 && channels != 3) ||
+      pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                          static_cast<std::size_t>(channels))
     return;
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_flush(picture);
@@ -80,10 +92,18 @@ void Cairo_display::put_pane_image(int x, int y, int width, int height,
   const int stride = cairo_image_surface_get_stride(picture);
   for (int row = 0; row < height; ++row) {
     auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
-    for (int column = 0; column < width; ++column) {
-      const std::uint32_t g = in[column];
-      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(row) *
+                                                 static_cast<std::size_t>(width) *
+                                                 static_cast<std::size_t>(channels);
+    if (channels == 1) {
+      for (int column = 0; column < width; ++column) {
+        const std::uint32_t g = in[column];
+        out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+      }
+    } else {
+      for (int column = 0; column < width; ++column, in += 3)
+        out[column] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
+                      std::uint32_t{in[2]};
     }
   }
   cairo_surface_mark_dirty(picture);
@@ -327,7 +347,7 @@ cairo_surface_t* Cairo_display::render() {
   cairo_t* cr = cairo_create(surface_m);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   cairo_paint(cr);
-  for (const Pane_picture& pane : panes_m) {
+  for (const Pane_surface& pane : panes_m) {
     cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
     cairo_paint(cr);
   }
@@ -345,16 +365,6 @@ bool Cairo_display::write_png(const std::string& path, std::string& error) {
 
 bool Cairo_display::write_png(Output_stream& out, std::string& error) {
   cairo_surface_t* surface = render();
-  const cairo_status_t status = cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        return static_cast<Output_stream*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                         : CAIRO_STATUS_WRITE_ERROR;
-      },
-      &out);
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  const int failure = out.error_number();
-  error = std::string("cannot write the PNG (") +
-          (failure != 0 ? std::strerror(failure) : cairo_status_to_string(status)) + ")";
-  return false;
+  return ::write_png(out, cairo_image_surface_get_data(surface), width_m, height_m,
+                     cairo_image_surface_get_stride(surface), error);
 }

@@ -61,6 +61,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Frame_surface.
   void begin_frame() override;
   void put_pane_image(int x, int y, int width, int height, std::vector<std::uint8_t> grey) override;
+  void put_pane_picture(int x, int y, const ::Pane_picture& picture) override;
 
   // Renders everything into the surface and returns it (owned here).
   cairo_surface_t* render();
@@ -110,12 +111,14 @@ class Cairo_display : public Image_display, public Frame_surface {
     Pen pen;
     Shape shape;
   };
-  struct Pane_picture {
+  struct Pane_surface {
     int x;
     int y;
     cairo_surface_t* picture;
   };
 
+  void add_pane(int x, int y, int width, int height, const std::vector<std::uint8_t>& pixels,
+                int channels);
   void add(bool retained, Shape shape);
   void paint(cairo_t* cr, const Item& item);
   // `box`: where drawing can be seen, in the shape's coordinates.
@@ -129,7 +132,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   Pen pen_m;
   std::vector<Item> retained_m;
   std::vector<Item> immediate_m;
-  std::vector<Pane_picture> panes_m;
+  std::vector<Pane_surface> panes_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };
