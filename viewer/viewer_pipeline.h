@@ -83,6 +83,7 @@ class Viewer_pipeline : public Image_pipeline {
   int get_photometric() const override;
   int is_cropping_applied() const override;
   unsigned short get_pixel_depth() const override;
+  int is_virtual_3d() const override;
   int get_lookup_table(long& first, long& end,
                        Auto_heap_storage_pointer<unsigned char>& table) const override;
   const View_image* get_image() const { return image_m; }

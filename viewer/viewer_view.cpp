@@ -14,6 +14,7 @@
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view_internal.h"
 
 Viewer_view::Viewer_view(Application* app)
@@ -31,6 +32,7 @@ Viewer_view::~Viewer_view() {
   // and images they point at.
   services_m.stack_provider().set_stack(nullptr);
   active_m = nullptr;
+  discard_view_overlays();
   removed_m.clear();
   for (auto& image : images_m) image->overlays.clear();
   images_m.clear();
@@ -71,6 +73,7 @@ int Viewer_view::add_image(std::unique_ptr<Dicom_image> image) {
   if (image == nullptr) return -1;
   const int index = stack_m->add_image(std::move(image));
   make_slot(stack_m->image(index));
+  assign_virtual_3d_tables(*stack_m);
   layout_panes();
   schedule_update(0);
   return index;
@@ -90,6 +93,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   panes_m.clear();
   stack_m = std::move(stack);
   for (int i = 0; i < stack_m->size(); ++i) make_slot(stack_m->image(i));
+  assign_virtual_3d_tables(*stack_m);
   first_image_m = 0;
   active_image_m = 0;
   layout_panes();
@@ -277,6 +281,7 @@ void Viewer_view::update() {
     for (std::size_t i = 0; i < s->overlays.size(); ++i)
       s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
   }
+  lay_out_view_overlays();
   if (active_m != nullptr && display_m != nullptr && pane_of_image(image_of(active_m)) != nullptr) {
     display_m->refresh();
     active_m->draw();

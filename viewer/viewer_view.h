@@ -82,6 +82,14 @@ class Viewer_view : public NT_Image_view {
   QK_Overlay* add_overlay(std::unique_ptr<QK_Overlay> overlay, int image_index);
   QK_Overlay* get_active_overlay() const { return active_m; }
   std::size_t overlay_count(int image_index) const;
+  // The view's own overlays, never stored and kept across reloads (see
+  // viewer_view_tools.cpp): its tool (window/level, pan or zoom), offered
+  // every press first while the view is in the tool's interaction mode, and
+  // the wheel; the crop marker, laid out on every pane; the calibration
+  // warning, on the active image's pane, which a press may move.
+  QK_Overlay* set_view_tool(std::unique_ptr<QK_Overlay> tool, int mode);
+  QK_Overlay* get_view_tool() const { return view_tool_m.get(); }
+  const QK_Overlay* get_calibration_warning() const { return calibration_warning_m.get(); }
   // Tool configurations: children named by overlay type (not owned).
   void set_tool_configuration(Tagparse* tools) { tools_m = tools; }
   Tagparse* get_tool_config(std::string_view type) const;
@@ -153,6 +161,7 @@ class Viewer_view : public NT_Image_view {
   int is_pipe_visible(int index) const override;
   void apply_pipe_modifier(Pipe_modifier* modifier, int image_index) override;
   void add_sync_operation(Pipe_modifier*& modifier) override;
+  void update_window_level() override { schedule_update(0); }
   int is_showing_annotations() const override { return showing_annotations_m; }
   int is_showing_annotations_by_others() const override { return showing_by_others_m; }
   int is_showing_ps_annotations() const override { return showing_ps_m; }
@@ -213,6 +222,12 @@ class Viewer_view : public NT_Image_view {
   // stack and follow one presentation.
   void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
+  // The view's own overlays (viewer_view_tools.cpp).
+  bool is_view_overlay(const QK_Overlay* overlay) const;
+  int offer_press_to_view_overlays(int x, int y, int button);
+  int offer_wheel_to_tool(int x, int y, short delta);
+  void lay_out_view_overlays();
+  void discard_view_overlays();
 
   Application* app_m;
   std::shared_ptr<Viewer_stack> stack_m;
@@ -246,4 +261,8 @@ class Viewer_view : public NT_Image_view {
   int reduced_quality_m = 0;
   std::string user_m;
   View_inbox inbox_m;
+  std::unique_ptr<QK_Overlay> view_tool_m;
+  int view_tool_mode_m = 0;
+  std::unique_ptr<QK_Overlay> crop_marker_m;
+  std::unique_ptr<QK_Overlay> calibration_warning_m;
 };
