@@ -376,8 +376,14 @@ std::string describe(const Script_command& c) {
     case Script_op::window:
       out << ' ' << c.a << ' ' << c.b;
       break;
-    case Script_op::orient:
     case Script_op::mode:
+      if (const std::string_view name = interaction_mode_name(c.x); !name.empty()) {
+        out << ' ' << name;
+        break;
+      }
+      out << ' ' << c.x;
+      break;
+    case Script_op::orient:
     case Script_op::view:
     case Script_op::slice:
     case Script_op::sync:

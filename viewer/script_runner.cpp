@@ -302,7 +302,7 @@ bool Script_runner::run_view_tool(const Script_command& c, std::string& result) 
     if (view.get_view_tool() != nullptr) view.set_interaction_mode(0);
     return false;
   }
-  view.set_view_tool(make_overlay(c.text, &view, view.get_tool_config(c.text)), *mode);
+  view.set_view_tool(make_overlay(c.text, &view, view.get_tool_config(c.text)));
   view.set_interaction_mode(*mode);
   result = "view tool, mode " + std::string(interaction_mode_name(*mode));
   return true;

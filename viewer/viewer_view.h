@@ -84,10 +84,11 @@ class Viewer_view : public NT_Image_view {
   std::size_t overlay_count(int image_index) const;
   // The view's own overlays, never stored and kept across reloads (see
   // viewer_view_tools.cpp): its tool (window/level, pan or zoom), offered
-  // every press first while the view is in the tool's interaction mode, and
-  // the wheel; the crop marker, laid out on every pane; the calibration
-  // warning, on the active image's pane, which a press may move.
-  QK_Overlay* set_view_tool(std::unique_ptr<QK_Overlay> tool, int mode);
+  // every press and the wheel first (each tool acts only in its own
+  // interaction modes, so a mode of no tool, 0, leaves the presses to the
+  // other overlays); the crop marker, laid out on every pane; the
+  // calibration warning, on the active image's pane, which a press may move.
+  QK_Overlay* set_view_tool(std::unique_ptr<QK_Overlay> tool);
   QK_Overlay* get_view_tool() const { return view_tool_m.get(); }
   const QK_Overlay* get_calibration_warning() const { return calibration_warning_m.get(); }
   // Tool configurations: children named by overlay type (not owned).
@@ -262,7 +263,6 @@ class Viewer_view : public NT_Image_view {
   std::string user_m;
   View_inbox inbox_m;
   std::unique_ptr<QK_Overlay> view_tool_m;
-  int view_tool_mode_m = 0;
   std::unique_ptr<QK_Overlay> crop_marker_m;
   std::unique_ptr<QK_Overlay> calibration_warning_m;
 };

@@ -13,13 +13,12 @@ constexpr const char* calibration_warning_type = "calibration_display";
 
 }  // namespace
 
-QK_Overlay* Viewer_view::set_view_tool(std::unique_ptr<QK_Overlay> tool, int mode) {
+QK_Overlay* Viewer_view::set_view_tool(std::unique_ptr<QK_Overlay> tool) {
   Operation_scope scope(*this);
   if (active_m != nullptr && active_m == view_tool_m.get()) active_m = nullptr;
   // The old tool may be in one of its handlers: it goes with the removed ones.
   if (view_tool_m != nullptr) removed_m.push_back(std::move(view_tool_m));
   view_tool_m = std::move(tool);
-  view_tool_mode_m = mode;
   if (view_tool_m != nullptr) view_tool_m->set_pipe(get_pipeline(active_image_m));
   schedule_update(0);
   return view_tool_m.get();
@@ -54,7 +53,7 @@ int Viewer_view::offer_press_to_view_overlays(int x, int y, int button) {
     }
     return 0;
   };
-  if (view_tool_m != nullptr && interaction_mode_m == view_tool_mode_m) {
+  if (view_tool_m != nullptr) {
     view_tool_m->set_pipe(get_pipeline(pane->image_index_m));
     if (try_press(view_tool_m.get()) != 0) return 1;
   }
@@ -62,7 +61,7 @@ int Viewer_view::offer_press_to_view_overlays(int x, int y, int button) {
 }
 
 int Viewer_view::offer_wheel_to_tool(int x, int y, short delta) {
-  if (view_tool_m == nullptr || get_mouse_wheel_interaction_mode() != view_tool_mode_m) return 0;
+  if (view_tool_m == nullptr) return 0;
   Operation_scope scope(*this);
   const View_pane* pane = pane_at(x, y);
   if (pane == nullptr || pane->image_index_m < 0) return 0;
