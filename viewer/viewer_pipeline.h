@@ -71,6 +71,11 @@ class Viewer_pipeline : public Image_pipeline {
   int is_flipped_horizontally() const override;
   int is_flipped_vertically() const override { return 0; }
   IM_ORIG_LAT get_original_image_laterality() const override;
+  // Mirrored synchronisation (viewer_pipeline_mirroring.cpp): on when the
+  // application's "viewer.mirrored_sync" is 1; a left and a right breast are
+  // shown mirrored unless one of them is flipped.
+  int get_mirrored_sync_enabled() const override;
+  int same_mirroring(IM_ORIG_LAT laterality, int flip, int flipped_horizontally) const override;
 
   // Content.
   int get_tissue_region(QK_Rectangle& rect) const override;

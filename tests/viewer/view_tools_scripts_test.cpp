@@ -148,6 +148,26 @@ TEST_F(Tool_scripts, PanMovesTheCentreAndShowsTheMiniViewport) {
   EXPECT_EQ(after->grey(300, 268), 0);  // drawn only while the tool is active
 }
 
+TEST_F(Tool_scripts, AMirroredPartnerPansTheOtherWay) {
+  // A left and a right breast side by side, synchronised with mirrored sync.
+  app_.set_config_value("viewer.mirrored_sync", "1");
+  for (const int view : {0, 1}) {
+    Dicom_image_facts facts;
+    facts.laterality_m = view == 0 ? "L" : "R";
+    show(view, gradient_image(1000, 800, facts));
+  }
+  run("sync 1\nview 2\nsync 1\nview 1\nzoom 1\ntool pan\npress 200 150\ndrag 240 170\n"
+      "release 240 170\n");
+  EXPECT_NEAR(state(0).pan_center_x_m, 0.5 - 0.04, 1e-9);
+  EXPECT_NEAR(state(1).pan_center_x_m, 0.5 + 0.04, 1e-9);
+  EXPECT_NEAR(state(0).pan_center_y_m, state(1).pan_center_y_m, 1e-12);
+  // Without mirrored sync both pan the same way.
+  app_.set_config_value("viewer.mirrored_sync", "0");
+  run("press 240 170\ndrag 200 150\nrelease 200 150\n");
+  EXPECT_NEAR(state(0).pan_center_x_m, 0.5, 1e-9);
+  EXPECT_NEAR(state(1).pan_center_x_m, 0.5 + 0.08, 1e-9);
+}
+
 TEST_F(Tool_scripts, WalkingATwentySliceSeries) {
   auto stack = std::make_shared<Viewer_stack>();
   for (int i = 0; i < 20; ++i) stack->add_image(gradient_image(50, 50));
