@@ -255,7 +255,9 @@ TEST_F(Tool_scripts, CalibrationSetsTheSpacingAndDistancesKeepItThroughAReload) 
   // 250 image pixels measure 12.5 mm.
   run("tool calibration\nmove 40 100\nclick 50 100\nmove 300 100\nclick 300 100\n"
       "type 12.5\nkey enter\n"
-      "tool measure_distance\nclick 50 200\nclick 150 200\nsave\nreload\nsave\n");
+      "tool measure_distance\nclick 50 200\nclick 150 200\n"
+      "tool measure_area\nclick 50 250\nclick 150 250\nclick 150 350\ndouble_click 50 350\n"
+      "save\nreload\nsave\n");
   double a = 0.0;
   double b = 0.0;
   ASSERT_EQ(grid_.view(0).get_pipeline(0)->get_pixel_calibration(a, b), 1);
@@ -263,7 +265,11 @@ TEST_F(Tool_scripts, CalibrationSetsTheSpacingAndDistancesKeepItThroughAReload) 
   EXPECT_DOUBLE_EQ(b, 0.05);
   // The distance, rebuilt from its record, measures with the calibration.
   const std::vector<const Pipe_overlay*> records = grid_.view(0).get_record_store().get_records(0);
-  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records.size(), 2u);
+  // 100 x 100 pixels of 0.05 mm: 25 square millimetres.
+  EXPECT_STREQ(records[1]->get_value("type"), "measure_area");
+  EXPECT_EQ(std::string(records[1]->get_value("res")).rfind("25", 0), 0u)
+      << records[1]->get_value("res");
   EXPECT_STREQ(records[0]->get_value("type"), "measure_distance");
   EXPECT_STREQ(records[0]->get_value("res"), "5.00 mm");  // two decimals at 0.05 mm a pixel
   EXPECT_STREQ(records[0]->get_value("man_calibrated"), "1");
