@@ -33,6 +33,7 @@
 class Dicom_image;
 class Image_display;
 class Message;
+class Pane_layer;
 class Tagparse;
 class View_image;
 class Viewer_pipeline;
@@ -122,7 +123,13 @@ class Viewer_view : public NT_Image_view {
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
-  // Repaint: panes, image layer, every overlay's set(), the active one's draw().
+  // Host layers over every pane (not owned), laid out after the pane's
+  // overlays in the order added.
+  void add_pane_layer(Pane_layer* layer);
+  void remove_pane_layer(Pane_layer* layer);
+
+  // Repaint: panes, image layer, every overlay's set(), the layers, the
+  // active overlay's draw(), then the layers' immediate drawing.
   void update();
   // Takes what other threads posted (commands of synchronised views,
   // messages), then repaints when an update was asked for since the last one.
@@ -148,6 +155,7 @@ class Viewer_view : public NT_Image_view {
   void set_user(std::string user) { user_m = std::move(user); }
   void set_interaction_mode(int mode) { interaction_mode_m = mode; }
   void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
+  void set_hiding_image_info(int on) { hiding_image_info_m = on; }
 
   // Image_view.
   Application* get_application() const override { return app_m; }
@@ -162,12 +170,16 @@ class Viewer_view : public NT_Image_view {
   int is_pipe_visible(int index) const override;
   void apply_pipe_modifier(Pipe_modifier* modifier, int image_index) override;
   void add_sync_operation(Pipe_modifier*& modifier) override;
-  void update_window_level() override { schedule_update(0); }
   int is_showing_annotations() const override { return showing_annotations_m; }
   int is_showing_annotations_by_others() const override { return showing_by_others_m; }
   int is_showing_ps_annotations() const override { return showing_ps_m; }
   int is_hiding_dcm_olys() const override { return hiding_dcm_olys_m; }
   int is_showing_overlay_plugins() const override { return showing_plugins_m; }
+  int is_hiding_image_info() const override { return hiding_image_info_m; }
+  int allows_dynamic_bar_position() const override { return 1; }
+  // Redraws the immediate drawing: the active overlay, then the layers'
+  // dynamic parts, which follow the new window at once.
+  void update_window_level() override;
   std::string get_user() const override { return user_m; }
   int get_tile_rows() const override { return rows_m; }
   int get_tile_columns() const override { return columns_m; }
@@ -217,6 +229,7 @@ class Viewer_view : public NT_Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void redraw_immediate(bool refresh);
   void take_posts();
   // Applies a command to the pipeline of `image_index` (or the current one)
   // and then to the other displayed pipelines: the tiles of a view show one
@@ -236,6 +249,7 @@ class Viewer_view : public NT_Image_view {
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
+  std::vector<Pane_layer*> layers_m;
   Image_display* display_m = nullptr;
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
@@ -256,6 +270,7 @@ class Viewer_view : public NT_Image_view {
   int showing_ps_m = 1;
   int hiding_dcm_olys_m = 0;
   int showing_plugins_m = 1;
+  int hiding_image_info_m = 0;
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
   int sync_group_m = 0;

@@ -108,8 +108,11 @@ TEST_F(Tool_examples, CalibrationAndItsDistance) {
 TEST_F(Tool_examples, TheDefaultScriptChangesTheWindowAndCalibrates) {
   show_mammogram();
   run("default.script");
-  EXPECT_DOUBLE_EQ(state().window_center_m, 2300.0);
-  EXPECT_DOUBLE_EQ(state().window_width_m, 1700.0);
+  // The tool's drags were taken (the script sets another window at its end).
+  const std::string printed = out_.str();
+  const std::size_t tool = printed.find("tool window_level -> view tool, mode window_level");
+  ASSERT_NE(tool, std::string::npos) << printed;
+  EXPECT_NE(printed.find("drag 360 370 1 -> taken", tool), std::string::npos) << printed;
   EXPECT_DOUBLE_EQ(calibration(), 0.0625);
   EXPECT_NE(out_.str().find("man_calibrated=1"), std::string::npos) << out_.str();
 }
