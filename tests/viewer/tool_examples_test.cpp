@@ -86,7 +86,10 @@ TEST_F(Tool_examples, Zoom) {
   show_mammogram();
   const double fitted = state().zoom_m;
   run("zoom.script");
-  EXPECT_NEAR(state().zoom_m, fitted * 1.1 * 1.1 * 1.24, 1e-9);
+  // A third of the 800-pixel display stands for a factor of 2: two steps of
+  // 50 pixels up and a notch of the wheel.
+  const double s = 800.0 / 3.0;
+  EXPECT_NEAR(state().zoom_m, fitted * (1 + 50 / s) * (1 + 50 / s) * (1 + 120 / s), 1e-9);
 }
 
 TEST_F(Tool_examples, Crop) {

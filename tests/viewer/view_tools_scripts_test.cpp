@@ -210,12 +210,18 @@ TEST_F(Tool_scripts, AVirtual3dDragTurnsToTheNearestImage) {
 
 TEST_F(Tool_scripts, ZoomByADragAndAWheelStep) {
   show(0, gradient_image(100, 100));
+  // The host's display is the view's height: a third of its 400 pixels of
+  // motion stand for a factor of 2.
+  const double sensitivity = 400.0 / 3.0;
   run("zoom 2\ntool zoom\npress 100 300\ndrag 100 200\nrelease 100 200\n");
-  EXPECT_NEAR(state(0).zoom_m, 2.0 * 1.2, 1e-9);
+  const double dragged = 2.0 * (1.0 + 100.0 / sensitivity);
+  EXPECT_NEAR(state(0).zoom_m, dragged, 1e-9);
   EXPECT_EQ(state(0).fit_m, 0);
   EXPECT_EQ(grid_.view(0).get_reduced_image_quality(), 0);  // restored by the release
   run("wheel 100 100 120\n");
-  EXPECT_NEAR(state(0).zoom_m, 2.4 * 1.24, 1e-9);
+  EXPECT_NEAR(state(0).zoom_m, dragged * (1.0 + 120.0 / sensitivity), 1e-9);
+  run("wheel 100 100 -120\n");
+  EXPECT_NEAR(state(0).zoom_m, dragged, 1e-9);
 }
 
 TEST_F(Tool_scripts, CropByTwoClicksAndEnterWithItsFrame) {
