@@ -11,6 +11,7 @@
 #include "viewer/atomic_file.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
+#include "viewer/viewer_tools.h"
 
 namespace {
 
@@ -251,7 +252,12 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
       if (!parse_int(args[0], 0, 7, command.x)) return "orientation code must be 0 to 7";
       return {};
     case Script_op::mode:
-      if (!parse_int(args[0], 0, 1000, command.x)) return "bad interaction mode";
+      if (const auto named = interaction_mode_named(args[0])) {
+        command.x = *named;
+        return {};
+      }
+      if (!parse_int(args[0], 0, 1000, command.x))
+        return "bad interaction mode (a number, or pan, zoom, walk, virtual_3d, window_level)";
       return {};
     case Script_op::view:
       if (!parse_int(args[0], 1, max_script_views, command.x))
@@ -381,8 +387,14 @@ std::string describe(const Script_command& c) {
     case Script_op::window:
       out << ' ' << c.a << ' ' << c.b;
       break;
-    case Script_op::orient:
     case Script_op::mode:
+      if (const std::string_view name = interaction_mode_name(c.x); !name.empty()) {
+        out << ' ' << name;
+        break;
+      }
+      out << ' ' << c.x;
+      break;
+    case Script_op::orient:
     case Script_op::view:
     case Script_op::slice:
     case Script_op::sync:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "host/application.h"
@@ -21,6 +22,7 @@
 #include "viewer/view_commands.h"
 #include "viewer/view_records.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view.h"
 
 namespace {
@@ -289,6 +291,7 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   bool done = true;
   switch (c.op) {
     case Script_op::tool: {
+      if (run_view_tool(c, result)) break;
       const QK_Overlay* overlay = current().create_overlay(c.text);
       if (overlay == nullptr) {
         done = fail("tool \"" + c.text + "\" cannot be made (no image shown?)");
@@ -325,6 +328,22 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   }
   hold(extra, false);
   return done;
+}
+
+// A view tool becomes the view's tool, and the view goes into its mode;
+// another overlay made by `tool` ends the tool's mode, so that presses work
+// on the overlays again.
+bool Script_runner::run_view_tool(const Script_command& c, std::string& result) {
+  Viewer_view& view = current();
+  const std::optional<int> mode = view_tool_mode(c.text);
+  if (!mode) {
+    if (view.get_view_tool() != nullptr) view.set_interaction_mode(0);
+    return false;
+  }
+  view.set_view_tool(make_overlay(c.text, &view, view.get_tool_config(c.text)));
+  view.set_interaction_mode(*mode);
+  result = "view tool, mode " + std::string(interaction_mode_name(*mode));
+  return true;
 }
 
 void Script_runner::save_all() {

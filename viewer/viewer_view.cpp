@@ -15,6 +15,7 @@
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view_internal.h"
 
 Viewer_view::Viewer_view(Application* app)
@@ -34,6 +35,7 @@ Viewer_view::~Viewer_view() {
   // and images they point at.
   services_m.stack_provider().set_stack(nullptr);
   active_m = nullptr;
+  discard_view_overlays();
   removed_m.clear();
   for (auto& image : images_m) image->overlays.clear();
   images_m.clear();
@@ -74,6 +76,7 @@ int Viewer_view::add_image(std::unique_ptr<Dicom_image> image) {
   if (image == nullptr) return -1;
   const int index = stack_m->add_image(std::move(image));
   make_slot(stack_m->image(index));
+  assign_virtual_3d_tables(*stack_m);
   layout_panes();
   schedule_update(0);
   return index;
@@ -94,6 +97,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   panes_m.clear();
   stack_m = std::move(stack);
   for (int i = 0; i < stack_m->size(); ++i) make_slot(stack_m->image(i));
+  assign_virtual_3d_tables(*stack_m);
   first_image_m = 0;
   active_image_m = 0;
   layout_panes();
@@ -282,6 +286,7 @@ void Viewer_view::update() {
       s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
     for (Pane_layer* layer : layers_m) layer->layout_pane(*this, display_m, pane);
   }
+  lay_out_view_overlays();
   // The new frame started the immediate drawing afresh.
   redraw_immediate(false);
 }

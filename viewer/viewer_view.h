@@ -84,6 +84,15 @@ class Viewer_view : public NT_Image_view {
   QK_Overlay* add_overlay(std::unique_ptr<QK_Overlay> overlay, int image_index);
   QK_Overlay* get_active_overlay() const { return active_m; }
   std::size_t overlay_count(int image_index) const;
+  // The view's own overlays, never stored and kept across reloads (see
+  // viewer_view_tools.cpp): its tool (window/level, pan or zoom), offered
+  // every press and the wheel first (each tool acts only in its own
+  // interaction modes, so a mode of no tool, 0, leaves the presses to the
+  // other overlays); the crop marker, laid out on every pane; the
+  // calibration warning, on the active image's pane, which a press may move.
+  QK_Overlay* set_view_tool(std::unique_ptr<QK_Overlay> tool);
+  QK_Overlay* get_view_tool() const { return view_tool_m.get(); }
+  const QK_Overlay* get_calibration_warning() const { return calibration_warning_m.get(); }
   // Tool configurations: children named by overlay type (not owned).
   void set_tool_configuration(Tagparse* tools) { tools_m = tools; }
   Tagparse* get_tool_config(std::string_view type) const;
@@ -241,6 +250,12 @@ class Viewer_view : public NT_Image_view {
   // stack and follow one presentation.
   void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
+  // The view's own overlays (viewer_view_tools.cpp).
+  bool is_view_overlay(const QK_Overlay* overlay) const;
+  int offer_press_to_view_overlays(int x, int y, int button);
+  int offer_wheel_to_tool(int x, int y, short delta);
+  void lay_out_view_overlays();
+  void discard_view_overlays();
 
   Application* app_m;
   std::shared_ptr<Viewer_stack> stack_m;
@@ -280,4 +295,7 @@ class Viewer_view : public NT_Image_view {
   int reduced_quality_m = 0;
   std::string user_m;
   View_inbox inbox_m;
+  std::unique_ptr<QK_Overlay> view_tool_m;
+  std::unique_ptr<QK_Overlay> crop_marker_m;
+  std::unique_ptr<QK_Overlay> calibration_warning_m;
 };

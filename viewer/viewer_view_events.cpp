@@ -18,6 +18,7 @@ int Viewer_view::press(int x, int y, int button) {
     // A complete overlay that was missed deactivates itself.
     if (active_m == tried && tried->picked() == 0) active_m = nullptr;
   }
+  if (offer_press_to_view_overlays(x, y, button) != 0) return 1;
   return offer_press(x, y, button, tried);
 }
 
@@ -107,7 +108,8 @@ int Viewer_view::key(QK_KEY key, unsigned char character) {
 }
 
 int Viewer_view::wheel(int x, int y, short delta) {
-  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+  const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.mouse_wheel(px, py, 0, delta, 0, 0, nullptr);
   });
+  return taken != 0 ? taken : offer_wheel_to_tool(x, y, delta);
 }

@@ -8,6 +8,8 @@
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::image_of(const QK_Overlay* overlay) const {
+  // The view's own overlays work on its active image.
+  if (is_view_overlay(overlay)) return active_image_m;
   return overlay != nullptr ? get_pipe_index(overlay->get_pipe()) : -1;
 }
 
