@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int max_surface_side = 16384;
 constexpr int max_line_width = 64;
 
 template <class... Ts>
@@ -39,10 +39,12 @@ double radius(int r) { return std::min(std::fabs(static_cast<double>(r)), 1.0e6)
 Cairo_display::Cairo_display(int width, int height)
     : width_m(std::clamp(width, 1, max_surface_side)),
       height_m(std::clamp(height, 1, max_surface_side)),
-      surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
+      surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)),
+      base_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
 
 Cairo_display::~Cairo_display() {
   clear_panes();
+  cairo_surface_destroy(base_m);
   cairo_surface_destroy(surface_m);
 }
 
@@ -53,40 +55,26 @@ void Cairo_display::clear_panes() {
 
 void Cairo_display::refresh() { immediate_m.clear(); }
 
+Text_extent Cairo_display::measure(const QK_Font& font, const std::string& utf8) {
+  // Bounded: a long session measures many texts once each.
+  constexpr std::size_t max_extents = 8192;
+  std::string key = font.name_m;
+  key += '\0';
+  key += std::to_string(font.size_m);
+  key += '\0';
+  key += std::to_string(font.style_m);
+  key += '\0';
+  key += utf8;
+  if (const auto it = extents_m.find(key); it != extents_m.end()) return it->second;
+  if (extents_m.size() >= max_extents) extents_m.clear();
+  const Text_extent extent = fonts_m.measure(font, utf8);
+  extents_m.emplace(std::move(key), extent);
+  return extent;
+}
+
 void Cairo_display::get_size(int& width, int& height) {
   width = width_m;
   height = height_m;
-}
-
-void Cairo_display::begin_frame() {
-  retained_m.clear();
-  immediate_m.clear();
-  clear_panes();
-}
-
-void Cairo_display::put_pane_image(int x, int y, int width, int height,
-                                   std::vector<std::uint8_t> grey) {
-  if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
-      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return;
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_surface_flush(picture);
-  unsigned char* data = cairo_image_surface_get_data(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  for (int row = 0; row < height; ++row) {
-    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
-    for (int column = 0; column < width; ++column) {
-      const std::uint32_t g = in[column];
-      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
-    }
-  }
-  cairo_surface_mark_dirty(picture);
-  panes_m.push_back({x, y, picture});
-}
-
-void Cairo_display::add(bool retained, Shape shape) {
-  (retained ? retained_m : immediate_m).push_back({pen_m, std::move(shape)});
 }
 
 void Cairo_display::draw_line(const QK_Line& line) { add(false, Line_item{line}); }
@@ -146,7 +134,7 @@ void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& d
   // descent, the width of the widest line.
   ascent = descent = width = 0;
   for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
-    const Text_extent extent = fonts_m.measure(text.font_m, line);
+    const Text_extent extent = measure(text.font_m, line);
     ascent = extent.ascent;
     descent = extent.descent;
     width = std::max(width, extent.width);
@@ -249,7 +237,7 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
             // height (ascent + descent) below the one before.
             int y = item.text.position_m.y_m;
             for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
-              const Text_extent extent = fonts_m.measure(item.text.font_m, line);
+              const Text_extent extent = measure(item.text.font_m, line);
               int x = item.text.position_m.x_m;
               if (item.mode == 1) x -= extent.width / 2;
               if (item.mode == 2) x -= extent.width;
@@ -279,7 +267,86 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
       shape);
 }
 
+// The pixels a shape can touch, in the coordinates it is drawn in: generous
+// by the pen's width and, for text, by glyphs reaching past their advance.
+Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) {
+  const long long pad = pen.width + 2;
+  long long x0 = 0;
+  long long y0 = 0;
+  long long x1 = 0;
+  long long y1 = 0;
+  auto around = [&](long long cx, long long cy, long long rx, long long ry) {
+    x0 = cx - rx - pad;
+    y0 = cy - ry - pad;
+    x1 = cx + rx + pad + 2;
+    y1 = cy + ry + pad + 2;
+  };
+  std::visit(
+      Overloaded{
+          [&](const Line_item& item) {
+            const QK_Line& l = item.line;
+            x0 = std::min(l.first_m.x_m, l.second_m.x_m) - pad;
+            y0 = std::min(l.first_m.y_m, l.second_m.y_m) - pad;
+            x1 = std::max<long long>(l.first_m.x_m, l.second_m.x_m) + pad + 1;
+            y1 = std::max<long long>(l.first_m.y_m, l.second_m.y_m) + pad + 1;
+          },
+          [&](const Rectangle_item& item) {
+            const QK_Rectangle r = normalised(item.rect);
+            x0 = r.ul_m.x_m - pad;
+            y0 = r.ul_m.y_m - pad;
+            x1 = r.lr_m.x_m + pad + 1LL;
+            y1 = r.lr_m.y_m + pad + 1LL;
+          },
+          [&](const Ellipse_item& item) {
+            const QK_Ellipse& e = item.ellipse;
+            around(e.center_m.x_m, e.center_m.y_m, static_cast<long long>(radius(e.x_radius_m)),
+                   static_cast<long long>(radius(e.y_radius_m)));
+          },
+          [&](const Arc_item& item) {
+            const long long r = static_cast<long long>(radius(item.arc.radius_m));
+            around(item.arc.center_m.x_m, item.arc.center_m.y_m, r, r);
+          },
+          [&](const String_item& item) {
+            const long long size = Font_cache::effective_size_s(item.text.font_m.size_m);
+            const long long reach = size / 2 + pad;
+            long long y = item.text.position_m.y_m;
+            x0 = y0 = std::numeric_limits<int>::max();
+            x1 = y1 = std::numeric_limits<int>::min();
+            for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
+              const Text_extent extent = measure(item.text.font_m, line);
+              long long x = item.text.position_m.x_m;
+              if (item.mode == 1) x -= extent.width / 2;
+              if (item.mode == 2) x -= extent.width;
+              x0 = std::min(x0, x - reach);
+              x1 = std::max(x1, x + extent.width + reach);
+              y0 = std::min(y0, y - extent.ascent - reach);
+              y1 = std::max(y1, y + extent.descent + reach);
+              y += extent.ascent + extent.descent;
+            }
+          },
+          [&](const Bitmap_item& item) {
+            const QK_Rectangle r = normalised(item.dest);
+            cairo_surface_t* picture = bitmaps_m.get(item.file);
+            const long long pw = picture != nullptr ? cairo_image_surface_get_width(picture) : 0;
+            const long long ph = picture != nullptr ? cairo_image_surface_get_height(picture) : 0;
+            x0 = r.ul_m.x_m;
+            y0 = r.ul_m.y_m;
+            x1 = x0 + (r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw) + 1;
+            y1 = y0 + (r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph) + 1;
+          },
+      },
+      shape);
+  auto to_int = [](long long v) {
+    constexpr long long limit = 1 << 28;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+  };
+  return {to_int(x0), to_int(y0), to_int(x1), to_int(y1)};
+}
+
 void Cairo_display::paint(cairo_t* cr, const Item& item) {
+  // The path is no part of the saved state: text leaves a current point,
+  // from which the next arc or ellipse would draw a line of its own.
+  cairo_new_path(cr);
   cairo_save(cr);
   if (item.pen.clip) {
     const QK_Rectangle& c = *item.pen.clip;
@@ -292,21 +359,6 @@ void Cairo_display::paint(cairo_t* cr, const Item& item) {
   cairo_set_source_rgb(cr, item.pen.red, item.pen.green, item.pen.blue);
   paint_shape(cr, item.pen, item.shape);
   cairo_restore(cr);
-}
-
-cairo_surface_t* Cairo_display::render() {
-  cairo_t* cr = cairo_create(surface_m);
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_paint(cr);
-  for (const Pane_picture& pane : panes_m) {
-    cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
-    cairo_paint(cr);
-  }
-  for (const Item& item : retained_m) paint(cr, item);
-  for (const Item& item : immediate_m) paint(cr, item);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface_m);
-  return surface_m;
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {

@@ -11,13 +11,22 @@
 // centre (mode 1) or the right end (mode 2); it covers [x, x + width) and
 // [y - ascent, y + descent) of get_string_extent. Text bytes are
 // Windows-1252.
+//
+// Frames are kept: the panes and the retained list are rastered into a base
+// picture, the immediate list over a copy of it, and a frame rasters again
+// only the rectangles where something changed since the last one (a group
+// or a pane picture replaced, an immediate item added, moved or removed),
+// painting there everything that reaches them in the usual order. What is
+// shown is the same, pixel for pixel, as a raster of the whole.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +38,8 @@
 
 class Cairo_display : public Image_display, public Frame_surface {
  public:
+  static constexpr int max_surface_side = 16384;
+
   Cairo_display(int width, int height);
   Cairo_display(const Cairo_display&) = delete;
   Cairo_display& operator=(const Cairo_display&) = delete;
@@ -58,13 +69,18 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Frame_surface.
   void begin_frame() override;
   void put_pane_image(int x, int y, int width, int height, std::vector<std::uint8_t> grey) override;
+  bool keeps_retained_groups() const override { return true; }
+  void begin_retained_group(std::uint64_t key) override;
+  void end_retained_group() override;
+  void drop_retained_group(std::uint64_t key) override;
+  void drop_loose_retained() override;
 
   // Renders everything into the surface and returns it (owned here).
   cairo_surface_t* render();
   // Renders and writes a PNG (to a temporary file renamed over `path`).
   bool write_png(const std::string& path, std::string& error);
 
-  std::size_t retained_count() const { return retained_m.size(); }
+  std::size_t retained_count() const;
   std::size_t immediate_count() const { return immediate_m.size(); }
 
  private:
@@ -75,40 +91,79 @@ class Cairo_display : public Image_display, public Frame_surface {
     int width = 1;
     int style = 0;
     std::optional<QK_Rectangle> clip;  // normalised, surface coordinates
+    bool operator==(const Pen& o) const = default;
   };
   struct Line_item {
     QK_Line line;
+    bool operator==(const Line_item& o) const = default;
   };
   struct Rectangle_item {
     QK_Rectangle rect;
     int filled;
+    bool operator==(const Rectangle_item& o) const = default;
   };
   struct Ellipse_item {
     QK_Ellipse ellipse;
     int filled;
+    bool operator==(const Ellipse_item& o) const = default;
   };
   struct Arc_item {
     QK_Arc arc;
     int mode;
+    bool operator==(const Arc_item& o) const = default;
   };
   struct String_item {
     QK_String text;
     int mode;
+    bool operator==(const String_item& o) const = default;
   };
   struct Bitmap_item {
     std::string file;
     QK_Rectangle dest;
+    bool operator==(const Bitmap_item& o) const = default;
   };
   using Shape =
       std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item, Bitmap_item>;
+  // Surface pixels [x0, x1) x [y0, y1).
+  struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool meets(const Box& o) const {
+      return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+  };
   struct Item {
     Pen pen;
     Shape shape;
+    // The pixels the item can touch; worked out when first needed.
+    mutable std::optional<Box> box;
+    bool operator==(const Item& o) const { return pen == o.pen && shape == o.shape; }
+  };
+  struct Group {
+    std::vector<Item> items;
+    bool stale = false;  // not laid out again since begin_frame
   };
   struct Pane_picture {
     int x;
     int y;
+    int width;
+    int height;
+    std::vector<std::uint8_t> grey;
     cairo_surface_t* picture;
+    bool stale;
+  };
+  // Rectangles to raster again, merged where they meet.
+  class Damage {
+   public:
+    void add(Box box);
+    void clear() { boxes_m.clear(); }
+    const std::vector<Box>& boxes() const { return boxes_m; }
+
+   private:
+    std::vector<Box> boxes_m;
   };
 
   void add(bool retained, Shape shape);
@@ -116,14 +171,41 @@ class Cairo_display : public Image_display, public Frame_surface {
   void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape);
   void stroke_style(cairo_t* cr, const Pen& pen);
   void clear_panes();
+  Text_extent measure(const QK_Font& font, const std::string& utf8);
+
+  // The kept frame (cairo_frames.cpp).
+  const Box& box_of(const Item& item);
+  Box shape_box(const Pen& pen, const Shape& shape);
+  Box whole() const { return {0, 0, width_m, height_m}; }
+  void damage_base(const std::vector<Item>& items);
+  void damage_base(const Box& box);
+  void settle_frame();
+  void compare_immediate();
+  void raster_base(const Box& box);
+  void raster_front(const Box& box);
+  template <class F>
+  void for_each_retained(F&& f) const;
+  template <class F>
+  void for_each_tile(const Box& box, F&& f) const;
 
   int width_m;
   int height_m;
   cairo_surface_t* surface_m;
+  cairo_surface_t* base_m;
   Pen pen_m;
-  std::vector<Item> retained_m;
+  std::map<std::uint64_t, Group> groups_m;
+  std::vector<Item> loose_m;  // retained items outside a group
+  std::optional<std::uint64_t> group_key_m;
+  std::vector<Item> pending_m;  // the group being laid out
   std::vector<Item> immediate_m;
+  std::vector<Item> shown_immediate_m;  // the immediate items of the last frame
   std::vector<Pane_picture> panes_m;
+  Damage base_damage_m;
+  Damage front_damage_m;
+  bool base_whole_m = true;
+  bool front_whole_m = true;
+  // Text extents by font and text: a layout measures the same lines again.
+  std::unordered_map<std::string, Text_extent> extents_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };

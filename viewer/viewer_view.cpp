@@ -31,7 +31,9 @@ Viewer_view::~Viewer_view() {
 void Viewer_view::s_image_dirty(Message* /*message*/, void* context) {
   auto* view = static_cast<Viewer_view*>(context);
   ++view->dirty_messages_m;
-  view->schedule_update(0);
+  // The change came from the overlay that took the event, which is marked.
+  view->mark_changed(view->active_m);
+  view->request_frame();
 }
 
 int Viewer_view::add_image(std::unique_ptr<Dicom_image> image) {
@@ -154,8 +156,8 @@ void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
-  ++update_requests_m;
-  update_pending_m = true;
+  mark_all_changed();
+  request_frame();
 }
 
 void Viewer_view::paint_images() {
@@ -173,30 +175,6 @@ void Viewer_view::paint_images() {
     }
     frame->put_pane_image(pane.x_m, pane.y_m, pane.width_m, pane.height_m, s->picture);
   }
-}
-
-void Viewer_view::update() {
-  Operation_scope scope(*this);
-  update_pending_m = false;
-  layout_panes();
-  paint_images();
-  for (const View_pane& pane : panes_m) {
-    Image_slot* s = slot(pane.image_index_m);
-    if (s == nullptr) continue;
-    // Index loop: an overlay may remove itself (or add one) while laid out.
-    for (std::size_t i = 0; i < s->overlays.size(); ++i)
-      s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
-  }
-  if (active_m != nullptr && display_m != nullptr && pane_of_image(image_of(active_m)) != nullptr) {
-    display_m->refresh();
-    active_m->draw();
-  }
-}
-
-bool Viewer_view::process_updates() {
-  if (!update_pending_m) return false;
-  update();
-  return true;
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

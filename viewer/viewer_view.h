@@ -9,11 +9,20 @@
 // takes the press) becomes active. Events reach overlays in pane-relative
 // device pixels. Overlays removed during an event are disposed of only
 // after the outermost view operation has returned.
+//
+// Repaints follow what changed: an overlay that took an event, was added,
+// activated or deactivated is laid out again on the next process_updates,
+// the others keep their retained pictures on a surface that keeps them
+// (Frame_surface groups); a pipeline command, a layout change or a request
+// from the library (schedule_update) repaints everything, as update() does.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/image_view.h"
@@ -22,6 +31,7 @@
 #include "viewer/record_store.h"
 
 class Dicom_image;
+class Frame_surface;
 class Image_display;
 class Message;
 class Tagparse;
@@ -99,7 +109,7 @@ class Viewer_view : public Image_view {
 
   // Repaint: panes, image layer, every overlay's set(), the active one's draw().
   void update();
-  // Repaints when an update was asked for since the last one.
+  // Repaints what changed when an update was asked for since the last one.
   bool process_updates();
   int get_update_requests() const { return update_requests_m; }
   int get_dirty_messages() const { return dirty_messages_m; }
@@ -167,6 +177,26 @@ class Viewer_view : public Image_view {
   void paint_images();
   static void s_image_dirty(Message* message, void* context);
 
+  // Layout bookkeeping (viewer_view_layout.cpp).
+  // A frame is due; schedule_update also asks for every overlay.
+  void request_frame();
+  // The overlay is to be laid out again on the next frame.
+  void mark_changed(const QK_Overlay* overlay);
+  // Every overlay and pane picture on the next frame.
+  void mark_all_changed();
+  // A new overlay of the view: its creation number, laid out next frame.
+  void adopt(const QK_Overlay* overlay);
+  // An overlay leaving the view: its picture goes with the next frame.
+  void forget_overlay(const QK_Overlay* overlay);
+  // The display as a surface that keeps retained groups, or null.
+  Frame_surface* groups_surface() const;
+  // Whether the next frame may lay out only the changed overlays: the
+  // surface keeps groups and the panes and their pipelines are as before.
+  bool only_overlays_changed();
+  void lay_out(QK_Overlay* overlay, const View_pane& pane, std::size_t pane_index);
+  void draw_active();
+  void update_changed();
+
   Application* app_m;
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
@@ -195,4 +225,15 @@ class Viewer_view : public Image_view {
   int allow_calibration_m = 1;
   int sync_group_m = 0;
   std::string user_m;
+
+  // Overlays by creation, for the order of their retained groups.
+  std::unordered_map<const QK_Overlay*, std::uint64_t> sequence_m;
+  std::uint64_t next_sequence_m = 0;
+  // The group each overlay's picture was put in by the last frame.
+  std::unordered_map<const QK_Overlay*, std::uint64_t> group_m;
+  std::vector<std::uint64_t> dropped_groups_m;
+  std::unordered_set<const QK_Overlay*> changed_m;
+  bool all_changed_m = true;
+  // The images of the panes at the last frame.
+  std::vector<int> framed_images_m;
 };

@@ -1,0 +1,300 @@
+// The kept frame of Cairo_display: the retained list in groups, the base
+// picture (panes under the retained list) and the shown picture (the base
+// under the immediate list), each rastered again only where it changed.
+#include <algorithm>
+#include <cstring>
+
+#include "viewer/cairo_display.h"
+
+namespace {
+
+// Beyond this many separate rectangles a frame rasters their hull.
+constexpr std::size_t max_damage_boxes = 24;
+// Every raster is made tile by tile, each clipped to its tile: Cairo's
+// strokes (curves, dashes) come out slightly differently under different
+// clips, so a tile rastered again must see the clip it had before.
+constexpr int tile = 64;
+
+int tile_floor(int v) { return v >= 0 ? v / tile * tile : -((-v + tile - 1) / tile) * tile; }
+
+}  // namespace
+
+template <class F>
+void Cairo_display::for_each_tile(const Box& box, F&& f) const {
+  const Box limit = whole();
+  const int x0 = tile_floor(std::max(box.x0, limit.x0));
+  const int y0 = tile_floor(std::max(box.y0, limit.y0));
+  const int x1 = std::min(box.x1, limit.x1);
+  const int y1 = std::min(box.y1, limit.y1);
+  for (int y = y0; y < y1; y += tile)
+    for (int x = x0; x < x1; x += tile)
+      f(Box{x, y, std::min(x + tile, limit.x1), std::min(y + tile, limit.y1)});
+}
+
+void Cairo_display::Damage::add(Box box) {
+  if (box.empty()) return;
+  // Whole tiles (see for_each_tile).
+  box = {tile_floor(box.x0), tile_floor(box.y0), tile_floor(box.x1 - 1) + tile,
+         tile_floor(box.y1 - 1) + tile};
+  // Merging every rectangle that meets or touches the new one keeps the
+  // list disjoint, so no pixel is rastered twice.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = boxes_m.begin(); it != boxes_m.end(); ++it) {
+      if (it->x0 <= box.x1 && box.x0 <= it->x1 && it->y0 <= box.y1 && box.y0 <= it->y1) {
+        box = {std::min(box.x0, it->x0), std::min(box.y0, it->y0), std::max(box.x1, it->x1),
+               std::max(box.y1, it->y1)};
+        boxes_m.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  boxes_m.push_back(box);
+  if (boxes_m.size() > max_damage_boxes) {
+    Box hull = boxes_m.front();
+    for (const Box& b : boxes_m)
+      hull = {std::min(hull.x0, b.x0), std::min(hull.y0, b.y0), std::max(hull.x1, b.x1),
+              std::max(hull.y1, b.y1)};
+    boxes_m.assign(1, hull);
+  }
+}
+
+const Cairo_display::Box& Cairo_display::box_of(const Item& item) {
+  if (item.box) return *item.box;
+  Box box = shape_box(item.pen, item.shape);
+  Box limit = whole();
+  if (item.pen.clip) {
+    // Drawn relative to the clip's corner and within it.
+    const QK_Rectangle& c = *item.pen.clip;
+    const auto shift = [](int v, int by) {
+      return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) + by, -(1 << 29),
+                                                    1 << 29));
+    };
+    box = {shift(box.x0, c.ul_m.x_m), shift(box.y0, c.ul_m.y_m), shift(box.x1, c.ul_m.x_m),
+           shift(box.y1, c.ul_m.y_m)};
+    limit = {std::max(limit.x0, c.ul_m.x_m), std::max(limit.y0, c.ul_m.y_m),
+             std::min<int>(limit.x1, shift(c.lr_m.x_m, 1)),
+             std::min<int>(limit.y1, shift(c.lr_m.y_m, 1))};
+  }
+  item.box = Box{std::max(box.x0, limit.x0), std::max(box.y0, limit.y0), std::min(box.x1, limit.x1),
+                 std::min(box.y1, limit.y1)};
+  return *item.box;
+}
+
+void Cairo_display::damage_base(const Box& box) { base_damage_m.add(box); }
+
+void Cairo_display::damage_base(const std::vector<Item>& items) {
+  for (const Item& item : items) damage_base(box_of(item));
+}
+
+void Cairo_display::add(bool retained, Shape shape) {
+  Item item{pen_m, std::move(shape), std::nullopt};
+  if (!retained) {
+    immediate_m.push_back(std::move(item));
+  } else if (group_key_m) {
+    pending_m.push_back(std::move(item));
+  } else {
+    damage_base(box_of(item));
+    loose_m.push_back(std::move(item));
+  }
+}
+
+void Cairo_display::begin_frame() {
+  // Whatever the new frame lays out as it was stays rastered as it is.
+  immediate_m.clear();
+  drop_loose_retained();
+  for (auto& [key, group] : groups_m) group.stale = true;
+  for (Pane_picture& pane : panes_m) pane.stale = true;
+}
+
+void Cairo_display::settle_frame() {
+  for (auto it = groups_m.begin(); it != groups_m.end();) {
+    if (!it->second.stale) {
+      ++it;
+      continue;
+    }
+    damage_base(it->second.items);
+    it = groups_m.erase(it);
+  }
+  for (auto it = panes_m.begin(); it != panes_m.end();) {
+    if (!it->stale) {
+      ++it;
+      continue;
+    }
+    damage_base(Box{it->x, it->y, it->x + it->width, it->y + it->height});
+    cairo_surface_destroy(it->picture);
+    it = panes_m.erase(it);
+  }
+}
+
+std::size_t Cairo_display::retained_count() const {
+  std::size_t n = loose_m.size();
+  for (const auto& [key, group] : groups_m)
+    if (!group.stale) n += group.items.size();
+  return n;
+}
+
+void Cairo_display::begin_retained_group(std::uint64_t key) {
+  group_key_m = key;
+  pending_m.clear();
+}
+
+void Cairo_display::end_retained_group() {
+  if (!group_key_m) return;
+  Group& group = groups_m[*group_key_m];
+  group_key_m.reset();
+  group.stale = false;
+  if (group.items == pending_m) {
+    // Unchanged: the rastered pixels stay, and so do the known boxes.
+    for (std::size_t i = 0; i < pending_m.size(); ++i) pending_m[i].box = group.items[i].box;
+    return;
+  }
+  damage_base(group.items);
+  damage_base(pending_m);
+  group.items.swap(pending_m);
+}
+
+void Cairo_display::drop_retained_group(std::uint64_t key) {
+  const auto it = groups_m.find(key);
+  if (it == groups_m.end()) return;
+  damage_base(it->second.items);
+  groups_m.erase(it);
+}
+
+void Cairo_display::drop_loose_retained() {
+  damage_base(loose_m);
+  loose_m.clear();
+}
+
+void Cairo_display::put_pane_image(int x, int y, int width, int height,
+                                   std::vector<std::uint8_t> grey) {
+  if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
+      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return;
+  grey.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  const auto same_place = [&](const Pane_picture& p) {
+    return p.x == x && p.y == y && p.width == width && p.height == height;
+  };
+  const auto it = std::find_if(panes_m.begin(), panes_m.end(), same_place);
+  if (it != panes_m.end() && it->grey == grey) {
+    it->stale = false;
+    return;
+  }
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_flush(picture);
+  unsigned char* data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  for (int row = 0; row < height; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
+    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
+    for (int column = 0; column < width; ++column) {
+      const std::uint32_t g = in[column];
+      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+    }
+  }
+  cairo_surface_mark_dirty(picture);
+  damage_base(Box{x, y, x + width, y + height});
+  if (it != panes_m.end()) {
+    cairo_surface_destroy(it->picture);
+    *it = {x, y, width, height, std::move(grey), picture, false};
+  } else {
+    panes_m.push_back({x, y, width, height, std::move(grey), picture, false});
+  }
+}
+
+template <class F>
+void Cairo_display::for_each_retained(F&& f) const {
+  for (const auto& [key, group] : groups_m)
+    for (const Item& item : group.items) f(item);
+  for (const Item& item : loose_m) f(item);
+}
+
+void Cairo_display::raster_base(const Box& box) {
+  cairo_t* cr = cairo_create(base_m);
+  for_each_tile(box, [&](const Box& t) {
+    cairo_save(cr);
+    cairo_rectangle(cr, t.x0, t.y0, t.x1 - t.x0, t.y1 - t.y0);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_paint(cr);
+    for (const Pane_picture& pane : panes_m) {
+      if (!t.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
+      cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
+      cairo_paint(cr);
+    }
+    for_each_retained([&](const Item& item) {
+      if (t.meets(box_of(item))) paint(cr, item);
+    });
+    cairo_restore(cr);
+  });
+  cairo_destroy(cr);
+}
+
+void Cairo_display::raster_front(const Box& box) {
+  cairo_t* cr = cairo_create(surface_m);
+  for_each_tile(box, [&](const Box& t) {
+    cairo_save(cr);
+    cairo_rectangle(cr, t.x0, t.y0, t.x1 - t.x0, t.y1 - t.y0);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, base_m, 0.0, 0.0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const Item& item : immediate_m)
+      if (t.meets(box_of(item))) paint(cr, item);
+    cairo_restore(cr);
+  });
+  cairo_destroy(cr);
+}
+
+void Cairo_display::compare_immediate() {
+  // Items at the same place in both lists that are equal keep their pixels;
+  // from the first difference in length on, everything is compared away.
+  const std::size_t common = std::min(shown_immediate_m.size(), immediate_m.size());
+  std::size_t same_length_end = shown_immediate_m.size() == immediate_m.size() ? common : 0;
+  if (same_length_end == 0 && shown_immediate_m.size() != immediate_m.size()) {
+    while (same_length_end < common &&
+           shown_immediate_m[same_length_end] == immediate_m[same_length_end])
+      ++same_length_end;
+  }
+  for (std::size_t i = 0; i < same_length_end; ++i) {
+    if (shown_immediate_m[i] == immediate_m[i]) {
+      immediate_m[i].box = box_of(shown_immediate_m[i]);
+      continue;
+    }
+    front_damage_m.add(box_of(shown_immediate_m[i]));
+    front_damage_m.add(box_of(immediate_m[i]));
+  }
+  for (std::size_t i = same_length_end; i < shown_immediate_m.size(); ++i)
+    front_damage_m.add(box_of(shown_immediate_m[i]));
+  for (std::size_t i = same_length_end; i < immediate_m.size(); ++i)
+    front_damage_m.add(box_of(immediate_m[i]));
+}
+
+cairo_surface_t* Cairo_display::render() {
+  settle_frame();
+  if (base_whole_m) {
+    base_damage_m.clear();
+    raster_base(whole());
+    base_whole_m = false;
+    front_whole_m = true;
+  }
+  for (const Box& box : base_damage_m.boxes()) {
+    raster_base(box);
+    front_damage_m.add(box);
+  }
+  base_damage_m.clear();
+  if (front_whole_m) {
+    front_damage_m.clear();
+    raster_front(whole());
+    front_whole_m = false;
+  } else {
+    compare_immediate();
+    for (const Box& box : front_damage_m.boxes()) raster_front(box);
+  }
+  front_damage_m.clear();
+  shown_immediate_m = immediate_m;
+  cairo_surface_flush(surface_m);
+  return surface_m;
+}
