@@ -40,10 +40,12 @@ Cairo_display::Cairo_display(int width, int height)
     : width_m(std::clamp(width, 1, max_surface_side)),
       height_m(std::clamp(height, 1, max_surface_side)),
       surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)),
-      base_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
+      base_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)),
+      scratch_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
 
 Cairo_display::~Cairo_display() {
   clear_panes();
+  cairo_surface_destroy(scratch_m);
   cairo_surface_destroy(base_m);
   cairo_surface_destroy(surface_m);
 }

@@ -26,8 +26,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -185,13 +185,13 @@ class Cairo_display : public Image_display, public Frame_surface {
   void raster_front(const Box& box);
   template <class F>
   void for_each_retained(F&& f) const;
-  template <class F>
-  void for_each_tile(const Box& box, F&& f) const;
+  void copy_from_scratch(cairo_surface_t* target, const Box& box);
 
   int width_m;
   int height_m;
   cairo_surface_t* surface_m;
   cairo_surface_t* base_m;
+  cairo_surface_t* scratch_m;  // where rectangles are rastered again
   Pen pen_m;
   std::map<std::uint64_t, Group> groups_m;
   std::vector<Item> loose_m;  // retained items outside a group

@@ -10,32 +10,10 @@ namespace {
 
 // Beyond this many separate rectangles a frame rasters their hull.
 constexpr std::size_t max_damage_boxes = 24;
-// Every raster is made tile by tile, each clipped to its tile: Cairo's
-// strokes (curves, dashes) come out slightly differently under different
-// clips, so a tile rastered again must see the clip it had before.
-constexpr int tile = 64;
-
-int tile_floor(int v) { return v >= 0 ? v / tile * tile : -((-v + tile - 1) / tile) * tile; }
-
 }  // namespace
-
-template <class F>
-void Cairo_display::for_each_tile(const Box& box, F&& f) const {
-  const Box limit = whole();
-  const int x0 = tile_floor(std::max(box.x0, limit.x0));
-  const int y0 = tile_floor(std::max(box.y0, limit.y0));
-  const int x1 = std::min(box.x1, limit.x1);
-  const int y1 = std::min(box.y1, limit.y1);
-  for (int y = y0; y < y1; y += tile)
-    for (int x = x0; x < x1; x += tile)
-      f(Box{x, y, std::min(x + tile, limit.x1), std::min(y + tile, limit.y1)});
-}
 
 void Cairo_display::Damage::add(Box box) {
   if (box.empty()) return;
-  // Whole tiles (see for_each_tile).
-  box = {tile_floor(box.x0), tile_floor(box.y0), tile_floor(box.x1 - 1) + tile,
-         tile_floor(box.y1 - 1) + tile};
   // Merging every rectangle that meets or touches the new one keeps the
   // list disjoint, so no pixel is rastered twice.
   for (bool merged = true; merged;) {
@@ -68,8 +46,8 @@ const Cairo_display::Box& Cairo_display::box_of(const Item& item) {
     // Drawn relative to the clip's corner and within it.
     const QK_Rectangle& c = *item.pen.clip;
     const auto shift = [](int v, int by) {
-      return static_cast<int>(std::clamp<long long>(static_cast<long long>(v) + by, -(1 << 29),
-                                                    1 << 29));
+      return static_cast<int>(
+          std::clamp<long long>(static_cast<long long>(v) + by, -(1 << 29), 1 << 29));
     };
     box = {shift(box.x0, c.ul_m.x_m), shift(box.y0, c.ul_m.y_m), shift(box.x1, c.ul_m.x_m),
            shift(box.y1, c.ul_m.y_m)};
@@ -210,42 +188,53 @@ void Cairo_display::for_each_retained(F&& f) const {
   for (const Item& item : loose_m) f(item);
 }
 
-void Cairo_display::raster_base(const Box& box) {
-  cairo_t* cr = cairo_create(base_m);
-  for_each_tile(box, [&](const Box& t) {
-    cairo_save(cr);
-    cairo_rectangle(cr, t.x0, t.y0, t.x1 - t.x0, t.y1 - t.y0);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-    cairo_paint(cr);
-    for (const Pane_picture& pane : panes_m) {
-      if (!t.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
-      cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
-      cairo_paint(cr);
-    }
-    for_each_retained([&](const Item& item) {
-      if (t.meets(box_of(item))) paint(cr, item);
-    });
-    cairo_restore(cr);
-  });
+// A rectangle is rastered again on the scratch picture: its background
+// clipped to it, then every item that reaches it drawn whole, as in a raster
+// of the whole surface (Cairo draws curves and dashes slightly differently
+// under a clip), and the rectangle alone is copied to `target`.
+void Cairo_display::copy_from_scratch(cairo_surface_t* target, const Box& box) {
+  cairo_t* cr = cairo_create(target);
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, scratch_m, 0.0, 0.0);
+  cairo_paint(cr);
   cairo_destroy(cr);
 }
 
-void Cairo_display::raster_front(const Box& box) {
-  cairo_t* cr = cairo_create(surface_m);
-  for_each_tile(box, [&](const Box& t) {
-    cairo_save(cr);
-    cairo_rectangle(cr, t.x0, t.y0, t.x1 - t.x0, t.y1 - t.y0);
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, base_m, 0.0, 0.0);
+void Cairo_display::raster_base(const Box& box) {
+  cairo_t* cr = cairo_create(scratch_m);
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  cairo_paint(cr);
+  for (const Pane_picture& pane : panes_m) {
+    if (!box.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
+    cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
     cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const Item& item : immediate_m)
-      if (t.meets(box_of(item))) paint(cr, item);
-    cairo_restore(cr);
+  }
+  cairo_restore(cr);
+  for_each_retained([&](const Item& item) {
+    if (box.meets(box_of(item))) paint(cr, item);
   });
   cairo_destroy(cr);
+  copy_from_scratch(base_m, box);
+}
+
+void Cairo_display::raster_front(const Box& box) {
+  cairo_t* cr = cairo_create(scratch_m);
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, base_m, 0.0, 0.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  for (const Item& item : immediate_m)
+    if (box.meets(box_of(item))) paint(cr, item);
+  cairo_destroy(cr);
+  copy_from_scratch(surface_m, box);
 }
 
 void Cairo_display::compare_immediate() {

@@ -87,10 +87,10 @@ class Recording_display : public Image_display, public Frame_surface {
   std::optional<QK_Rectangle> clip_m;
   std::vector<std::string> calls_m;
   std::map<std::uint64_t, std::vector<std::string>> groups_m;
-  std::vector<std::string> loose_m;  // retained calls outside a group
+  std::vector<std::string> loose_m;      // retained calls outside a group
   std::optional<std::uint64_t> group_m;  // the group being replaced
   std::vector<std::string> pending_m;    // its new calls
-  std::vector<std::string> retained_m;  // groups and loose calls, joined
+  std::vector<std::string> retained_m;   // groups and loose calls, joined
   std::vector<std::string> immediate_m;
   std::vector<std::pair<std::string, std::pair<int, int>>> bitmaps_m;
   int refresh_count_m = 0;
