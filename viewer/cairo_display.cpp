@@ -345,22 +345,33 @@ Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) 
   return {to_int(x0), to_int(y0), to_int(x1), to_int(y1)};
 }
 
-void Cairo_display::paint(cairo_t* cr, const Item& item) {
+void Cairo_display::Painter::paint(const Item& item) {
+  // Items of one overlay share their clip: it is set once for the run.
+  if (!clipped_m || clip_m != item.pen.clip) {
+    if (clipped_m) cairo_restore(cr_m);
+    cairo_save(cr_m);
+    clipped_m = true;
+    clip_m = item.pen.clip;
+    if (clip_m) {
+      const QK_Rectangle& c = *clip_m;
+      cairo_rectangle(cr_m, c.ul_m.x_m, c.ul_m.y_m, c.lr_m.x_m - c.ul_m.x_m + 1,
+                      c.lr_m.y_m - c.ul_m.y_m + 1);
+      cairo_clip(cr_m);
+      cairo_translate(cr_m, c.ul_m.x_m, c.ul_m.y_m);
+    }
+    cairo_set_antialias(cr_m, CAIRO_ANTIALIAS_NONE);
+  }
   // The path is no part of the saved state: text leaves a current point,
   // from which the next arc or ellipse would draw a line of its own.
-  cairo_new_path(cr);
-  cairo_save(cr);
-  if (item.pen.clip) {
-    const QK_Rectangle& c = *item.pen.clip;
-    cairo_rectangle(cr, c.ul_m.x_m, c.ul_m.y_m, c.lr_m.x_m - c.ul_m.x_m + 1,
-                    c.lr_m.y_m - c.ul_m.y_m + 1);
-    cairo_clip(cr);
-    cairo_translate(cr, c.ul_m.x_m, c.ul_m.y_m);
-  }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_source_rgb(cr, item.pen.red, item.pen.green, item.pen.blue);
-  paint_shape(cr, item.pen, item.shape);
-  cairo_restore(cr);
+  cairo_new_path(cr_m);
+  cairo_save(cr_m);
+  cairo_set_source_rgb(cr_m, item.pen.red, item.pen.green, item.pen.blue);
+  display_m.paint_shape(cr_m, item.pen, item.shape);
+  cairo_restore(cr_m);
+}
+
+Cairo_display::Painter::~Painter() {
+  if (clipped_m) cairo_restore(cr_m);
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {

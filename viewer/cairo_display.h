@@ -145,6 +145,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   struct Group {
     std::vector<Item> items;
     bool stale = false;  // not laid out again since begin_frame
+    Box box;             // what its items reach
   };
   struct Pane_picture {
     int x;
@@ -166,8 +167,23 @@ class Cairo_display : public Image_display, public Frame_surface {
     std::vector<Box> boxes_m;
   };
 
+  // Paints items in order on one Cairo context.
+  class Painter {
+   public:
+    Painter(Cairo_display& display, cairo_t* cr) : display_m(display), cr_m(cr) {}
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    ~Painter();
+    void paint(const Item& item);
+
+   private:
+    Cairo_display& display_m;
+    cairo_t* cr_m;
+    bool clipped_m = false;
+    std::optional<QK_Rectangle> clip_m;
+  };
+
   void add(bool retained, Shape shape);
-  void paint(cairo_t* cr, const Item& item);
   void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape);
   void stroke_style(cairo_t* cr, const Pen& pen);
   void clear_panes();
@@ -183,8 +199,10 @@ class Cairo_display : public Image_display, public Frame_surface {
   void compare_immediate();
   void raster_base(const Box& box);
   void raster_front(const Box& box);
+  Box hull_of(const std::vector<Item>& items);
+  // Calls f for each retained item that reaches `box`, in order.
   template <class F>
-  void for_each_retained(F&& f) const;
+  void for_each_retained_in(const Box& box, F&& f);
   void copy_from_scratch(cairo_surface_t* target, const Box& box);
 
   int width_m;
@@ -203,6 +221,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   Damage base_damage_m;
   Damage front_damage_m;
   bool base_whole_m = true;
+  bool stale_groups_m = false;  // begin_frame marked groups and panes stale
   bool front_whole_m = true;
   // Text extents by font and text: a layout measures the same lines again.
   std::unordered_map<std::string, Text_extent> extents_m;

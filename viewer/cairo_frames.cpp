@@ -66,6 +66,18 @@ void Cairo_display::damage_base(const std::vector<Item>& items) {
   for (const Item& item : items) damage_base(box_of(item));
 }
 
+Cairo_display::Box Cairo_display::hull_of(const std::vector<Item>& items) {
+  Box hull;
+  for (const Item& item : items) {
+    const Box& b = box_of(item);
+    if (b.empty()) continue;
+    hull = hull.empty() ? b
+                        : Box{std::min(hull.x0, b.x0), std::min(hull.y0, b.y0),
+                              std::max(hull.x1, b.x1), std::max(hull.y1, b.y1)};
+  }
+  return hull;
+}
+
 void Cairo_display::add(bool retained, Shape shape) {
   Item item{pen_m, std::move(shape), std::nullopt};
   if (!retained) {
@@ -84,9 +96,12 @@ void Cairo_display::begin_frame() {
   drop_loose_retained();
   for (auto& [key, group] : groups_m) group.stale = true;
   for (Pane_picture& pane : panes_m) pane.stale = true;
+  stale_groups_m = true;
 }
 
 void Cairo_display::settle_frame() {
+  if (!stale_groups_m) return;
+  stale_groups_m = false;
   for (auto it = groups_m.begin(); it != groups_m.end();) {
     if (!it->second.stale) {
       ++it;
@@ -131,6 +146,7 @@ void Cairo_display::end_retained_group() {
   damage_base(group.items);
   damage_base(pending_m);
   group.items.swap(pending_m);
+  group.box = hull_of(group.items);
 }
 
 void Cairo_display::drop_retained_group(std::uint64_t key) {
@@ -182,10 +198,14 @@ void Cairo_display::put_pane_image(int x, int y, int width, int height,
 }
 
 template <class F>
-void Cairo_display::for_each_retained(F&& f) const {
-  for (const auto& [key, group] : groups_m)
-    for (const Item& item : group.items) f(item);
-  for (const Item& item : loose_m) f(item);
+void Cairo_display::for_each_retained_in(const Box& box, F&& f) {
+  for (const auto& [key, group] : groups_m) {
+    if (!box.meets(group.box)) continue;
+    for (const Item& item : group.items)
+      if (box.meets(box_of(item))) f(item);
+  }
+  for (const Item& item : loose_m)
+    if (box.meets(box_of(item))) f(item);
 }
 
 // A rectangle is rastered again on the scratch picture: its background
@@ -215,9 +235,10 @@ void Cairo_display::raster_base(const Box& box) {
     cairo_paint(cr);
   }
   cairo_restore(cr);
-  for_each_retained([&](const Item& item) {
-    if (box.meets(box_of(item))) paint(cr, item);
-  });
+  {
+    Painter painter(*this, cr);
+    for_each_retained_in(box, [&](const Item& item) { painter.paint(item); });
+  }
   cairo_destroy(cr);
   copy_from_scratch(base_m, box);
 }
@@ -231,8 +252,11 @@ void Cairo_display::raster_front(const Box& box) {
   cairo_set_source_surface(cr, base_m, 0.0, 0.0);
   cairo_paint(cr);
   cairo_restore(cr);
-  for (const Item& item : immediate_m)
-    if (box.meets(box_of(item))) paint(cr, item);
+  {
+    Painter painter(*this, cr);
+    for (const Item& item : immediate_m)
+      if (box.meets(box_of(item))) painter.paint(item);
+  }
   cairo_destroy(cr);
   copy_from_scratch(surface_m, box);
 }

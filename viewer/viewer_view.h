@@ -181,13 +181,13 @@ class Viewer_view : public Image_view {
   // A frame is due; schedule_update also asks for every overlay.
   void request_frame();
   // The overlay is to be laid out again on the next frame.
-  void mark_changed(const QK_Overlay* overlay);
+  void mark_changed(QK_Overlay* overlay);
   // Every overlay and pane picture on the next frame.
   void mark_all_changed();
   // A new overlay of the view: its creation number, laid out next frame.
-  void adopt(const QK_Overlay* overlay);
+  void adopt(QK_Overlay* overlay);
   // An overlay leaving the view: its picture goes with the next frame.
-  void forget_overlay(const QK_Overlay* overlay);
+  void forget_overlay(QK_Overlay* overlay);
   // The display as a surface that keeps retained groups, or null.
   Frame_surface* groups_surface() const;
   // Whether the next frame may lay out only the changed overlays: the
@@ -232,7 +232,7 @@ class Viewer_view : public Image_view {
   // The group each overlay's picture was put in by the last frame.
   std::unordered_map<const QK_Overlay*, std::uint64_t> group_m;
   std::vector<std::uint64_t> dropped_groups_m;
-  std::unordered_set<const QK_Overlay*> changed_m;
+  std::unordered_set<QK_Overlay*> changed_m;
   bool all_changed_m = true;
   // The images of the panes at the last frame.
   std::vector<int> framed_images_m;

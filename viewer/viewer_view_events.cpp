@@ -33,8 +33,7 @@ int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
   for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it)
     candidates.push_back(it->get());
   for (QK_Overlay* overlay : candidates) {
-    const bool owned = std::any_of(s->overlays.begin(), s->overlays.end(),
-                                   [&](const auto& o) { return o.get() == overlay; });
+    const bool owned = sequence_m.contains(overlay);
     // A miss leaves an inactive overlay as it was; a hit activates it.
     if (overlay == skip || !owned || overlay->pick(px, py) == 0) continue;
     set_active_overlay(overlay);

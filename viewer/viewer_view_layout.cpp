@@ -17,6 +17,11 @@ namespace {
 // full frame lays them out.
 constexpr int pane_shift = 40;
 
+std::uint64_t group_key(std::size_t pane_index, std::uint64_t sequence) {
+  return (static_cast<std::uint64_t>(pane_index) << pane_shift) |
+         (sequence & ((std::uint64_t{1} << pane_shift) - 1));
+}
+
 }  // namespace
 
 void Viewer_view::request_frame() {
@@ -24,18 +29,18 @@ void Viewer_view::request_frame() {
   update_pending_m = true;
 }
 
-void Viewer_view::mark_changed(const QK_Overlay* overlay) {
+void Viewer_view::mark_changed(QK_Overlay* overlay) {
   if (overlay != nullptr) changed_m.insert(overlay);
 }
 
 void Viewer_view::mark_all_changed() { all_changed_m = true; }
 
-void Viewer_view::adopt(const QK_Overlay* overlay) {
+void Viewer_view::adopt(QK_Overlay* overlay) {
   sequence_m[overlay] = next_sequence_m++;
   mark_changed(overlay);
 }
 
-void Viewer_view::forget_overlay(const QK_Overlay* overlay) {
+void Viewer_view::forget_overlay(QK_Overlay* overlay) {
   sequence_m.erase(overlay);
   changed_m.erase(overlay);
   if (const auto it = group_m.find(overlay); it != group_m.end()) {
@@ -71,8 +76,7 @@ void Viewer_view::lay_out(QK_Overlay* overlay, const View_pane& pane, std::size_
   }
   const auto sequence = sequence_m.find(overlay);
   if (sequence == sequence_m.end()) return;
-  const std::uint64_t key = (static_cast<std::uint64_t>(pane_index) << pane_shift) |
-                            (sequence->second & ((std::uint64_t{1} << pane_shift) - 1));
+  const std::uint64_t key = group_key(pane_index, sequence->second);
   if (const auto it = group_m.find(overlay); it != group_m.end() && it->second != key)
     frame->drop_retained_group(it->second);
   frame->begin_retained_group(key);
@@ -123,16 +127,22 @@ void Viewer_view::update_changed() {
   // Retained calls an overlay made by itself (a deactivation lays itself
   // out) are replaced by its group below: it was marked when it changed.
   frame->drop_loose_retained();
-  std::unordered_set<const QK_Overlay*> changed;
-  changed.swap(changed_m);
-  for (std::size_t p = 0; p < panes_m.size(); ++p) {
-    const View_pane pane = panes_m[p];
-    Image_slot* s = slot(pane.image_index_m);
-    if (s == nullptr) continue;
-    for (std::size_t i = 0; i < s->overlays.size(); ++i) {
-      QK_Overlay* overlay = s->overlays[i].get();
-      if (changed.contains(overlay)) lay_out(overlay, pane, p);
-    }
+  // The changed overlays in the order of their groups.
+  std::vector<std::pair<std::uint64_t, QK_Overlay*>> changed;
+  for (QK_Overlay* overlay : changed_m) {
+    const auto sequence = sequence_m.find(overlay);
+    const int image = image_of(overlay);
+    for (std::size_t p = 0; p < panes_m.size() && sequence != sequence_m.end(); ++p)
+      if (panes_m[p].image_index_m == image && image >= 0)
+        changed.emplace_back(group_key(p, sequence->second), overlay);
+  }
+  changed_m.clear();
+  std::sort(changed.begin(), changed.end());
+  for (const auto& [key, overlay] : changed) {
+    // Laying out one may remove another.
+    if (!sequence_m.contains(overlay)) continue;
+    lay_out(overlay, panes_m[static_cast<std::size_t>(key >> pane_shift)],
+            static_cast<std::size_t>(key >> pane_shift));
   }
   draw_active();
 }

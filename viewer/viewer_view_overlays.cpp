@@ -64,9 +64,8 @@ void Viewer_view::deactivate_overlay(QK_Overlay* overlay) {
 
 void Viewer_view::set_active_overlay(QK_Overlay* overlay) {
   Operation_scope scope(*this);
-  const Image_slot* s = slot(image_of(overlay));
-  const bool owned = s != nullptr && std::any_of(s->overlays.begin(), s->overlays.end(),
-                                                 [&](const auto& o) { return o.get() == overlay; });
+  // Every overlay of the view has a creation number.
+  const bool owned = sequence_m.contains(overlay) && slot(image_of(overlay)) != nullptr;
   if (!owned) {
     qk_log(qk_log_level::warning, "Viewer_view::set_active_overlay",
            "The overlay does not belong to this view.");
