@@ -4,6 +4,7 @@
 #include <string>
 
 class Message_router;
+class Tagparse;
 
 class Application {
  public:
@@ -14,6 +15,8 @@ class Application {
   virtual const char* get_config_value(const std::string& /*key*/, int /*flags*/ = 0) const {
     return nullptr;
   }
+  // The whole application configuration (its top element), or null.
+  virtual Tagparse* get_configuration() { return nullptr; }
   // The application's message bus, or null.
   virtual Message_router* get_message_router() { return nullptr; }
 };

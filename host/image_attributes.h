@@ -14,11 +14,25 @@
 //    item and the items of its View Modifier Code Sequence (0054,0222), each
 //    as Code Value (0008,0100), Coding Scheme Designator (0008,0102) and
 //    Code Meaning (0008,0104).
+//  - the plane geometry, each getter non-zero when it gave a value:
+//    get_position: Image Position (Patient) (0020,0032), the centre of the
+//    first pixel in mm; get_orientation: Image Orientation (Patient)
+//    (0020,0037), row direction (along x) then column direction (along y);
+//    get_pixel_spacing: spacing in the patient plane, [0] between rows (y)
+//    and [1] between columns (x), both > 0; get_frame_of_reference: Frame of
+//    Reference UID (0020,0052); get_slice_thickness: (0018,0050);
+//    get_image_type: the values of Image Type (0008,0008); is_localizer:
+//    the image is a scanogram (its third Image Type value is LOCALIZER).
+//  - get_virtual_3d_positions: the image's virtual-3D position table, a
+//    float array the caller owns and its count; non-zero when given.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "host/vector.h"
 
 // A DICOM tag as one unsigned number: (group << 16) | element.
 using Dicom_tag = unsigned long;
@@ -67,4 +81,25 @@ class Image : public IPipe_image {
   virtual int get_view_code(Code_sequence_item& /*item*/) const { return 0; }
   // The view modifiers of the view code, in their order.
   virtual std::vector<Code_sequence_item> get_view_modifiers() const { return {}; }
+
+  // Plane geometry (see above).
+  virtual int get_position(Vector& /*position*/) const { return 0; }
+  virtual int get_orientation(Vector& /*row*/, Vector& /*column*/) const { return 0; }
+  virtual int get_pixel_spacing(double (&spacing)[2]) const {
+    spacing[0] = spacing[1] = 0.0;
+    return 0;
+  }
+  virtual int get_frame_of_reference(std::string& /*uid*/) const { return 0; }
+  virtual int get_slice_thickness(double& /*thickness*/) const { return 0; }
+  virtual int get_image_type(std::vector<std::string>& values) const {
+    values.clear();
+    return 0;
+  }
+  virtual int is_localizer() const { return 0; }
+
+  virtual int get_virtual_3d_positions(std::unique_ptr<float[]>& table, unsigned& count) const {
+    table.reset();
+    count = 0;
+    return 0;
+  }
 };

@@ -40,6 +40,15 @@ class QK_image {
   virtual int get_width() const { return 0; }
   virtual int get_height() const { return 0; }
   virtual std::size_t get_byte_size() const { return 0; }
+  // Non-zero when the image is held compressed (not all of it decoded).
+  virtual int is_compressed() const { return 0; }
+};
+
+// Bytes the host lends out of its storage, valid while the lender lives.
+template <class T>
+struct Auto_heap_storage_pointer {
+  const T* data = nullptr;
+  std::size_t size = 0;
 };
 
 // One spacing source: two spacings in millimetres per pixel.

@@ -67,13 +67,15 @@ class Image_display {
   virtual HDC get_dc() { return nullptr; }
 
   // The description of the display device the surface renders to: a
-  // validity flag and the device's mode list (a second mode of 4 marks a
-  // high-resolution display). Null when the host has none.
+  // validity flag, the device's mode list (a second mode of 4 marks a
+  // high-resolution display) and its size in pixels (0 when not known).
+  // Null when the host has none.
   struct Device_info {
     static constexpr int max_modes = 8;
     int valid_m = 0;
     int mode_count_m = 0;
     int modes_m[max_modes] = {};
+    int display_size_m = 0;
   };
   virtual const Device_info* get_device_info() { return nullptr; }
 };

@@ -4,8 +4,17 @@
 
 #include <string>
 
-// Orientation code 0..7 (rotation and mirroring of the displayed image).
+// Orientation code 0..7 (rotation and mirroring of the displayed image),
+// labelled "TL", "TR", "BL", "BR", "LT", "LB", "RT", "RB": the corner of the
+// image shown at the pane's top left, then the direction of its rows.
 using IM_ORIENT = int;
+
+// Non-zero for the codes that show the image's rows vertically (4 to 7).
+inline int is_rotated(IM_ORIENT orientation) { return orientation >= 4 && orientation <= 7; }
+
+// Laterality of the imaged body part as the image states it: 1 right, 2
+// left, other values none.
+using IM_ORIG_LAT = int;
 
 struct Internal_pipe_state {
   IM_ORIENT orientation_m = 0;
@@ -35,11 +44,11 @@ struct Internal_pipe_state {
 
 class Image_pipeline;
 
-// A pipeline command built by the view tools and applied by the view.
+// A pipeline command built by the view tools and applied by the view. A
+// command does not change when it is applied, so the view may apply one
+// command to the pipelines of every synchronised view.
 class Pipe_modifier {
  public:
   virtual ~Pipe_modifier() = default;
-  virtual void modify_pipe(Image_pipeline* pipe) = 0;
-  // A fresh copy, so the view can hand one to each synchronised view.
-  virtual Pipe_modifier* clone() const { return nullptr; }
+  virtual void modify_pipe(Image_pipeline* pipe) const = 0;
 };

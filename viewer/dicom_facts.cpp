@@ -22,6 +22,12 @@ bool read_positive_pair(DcmItem* item, const DcmTagKey& tag, double& a, double& 
   return read_number(item, tag, 0, a) && read_number(item, tag, 1, b) && a > 0.0 && b > 0.0;
 }
 
+bool usable_spacing(double mm) { return mm >= min_spacing_mm && mm <= max_spacing_mm; }
+
+bool read_spacing_pair(DcmItem* item, const DcmTagKey& tag, double& a, double& b) {
+  return read_positive_pair(item, tag, a, b) && usable_spacing(a) && usable_spacing(b);
+}
+
 std::string read_text(DcmItem* item, const DcmTagKey& tag) {
   OFString text;
   if (item->findAndGetOFString(tag, text).bad()) return {};
@@ -55,7 +61,8 @@ void read_ultrasound_region(DcmItem* dataset, Dicom_image_facts& facts) {
         region->findAndGetUint16(DCM_PhysicalUnitsYDirection, units_y).bad() ||
         units_x != units_cm || units_y != units_cm ||
         !read_number(region, DCM_PhysicalDeltaX, 0, dx) ||
-        !read_number(region, DCM_PhysicalDeltaY, 0, dy) || !(dx > 0.0) || !(dy > 0.0))
+        !read_number(region, DCM_PhysicalDeltaY, 0, dy) || !usable_spacing(dx * mm_per_cm) ||
+        !usable_spacing(dy * mm_per_cm))
       continue;
     // The same (vertical, horizontal) order as Pixel Spacing.
     facts.spacing_m.us_physical_delta_m.set(dy * mm_per_cm, dx * mm_per_cm);
@@ -98,17 +105,21 @@ void read_dicom_facts(DcmItem* dataset, Dicom_image_facts& facts) {
 
   double a = 0.0;
   double b = 0.0;
-  if (read_positive_pair(dataset, DCM_PixelSpacing, a, b))
-    facts.spacing_m.pixel_spacing_m.set(a, b);
-  if (read_positive_pair(dataset, DCM_ImagerPixelSpacing, a, b))
-    facts.spacing_m.imager_pixel_spacing_m.set(a, b);
+  if (read_spacing_pair(dataset, DCM_PixelSpacing, a, b)) facts.spacing_m.pixel_spacing_m.set(a, b);
+  // The magnification counts only with the imager spacing it divides, and
+  // only when the spacing it gives is usable too.
   double magnification = 0.0;
-  if (read_number(dataset, DCM_EstimatedRadiographicMagnificationFactor, 0, magnification) &&
-      magnification > 0.0)
-    facts.spacing_m.magnification_factor_m = magnification;
+  if (read_spacing_pair(dataset, DCM_ImagerPixelSpacing, a, b)) {
+    facts.spacing_m.imager_pixel_spacing_m.set(a, b);
+    if (read_number(dataset, DCM_EstimatedRadiographicMagnificationFactor, 0, magnification) &&
+        magnification > 0.0 && usable_spacing(a / magnification) &&
+        usable_spacing(b / magnification))
+      facts.spacing_m.magnification_factor_m = magnification;
+  }
   read_ultrasound_region(dataset, facts);
 
-  if (read_positive_pair(dataset, DCM_PixelAspectRatio, a, b)) facts.pixel_aspect_ratio_m = a / b;
+  if (read_positive_pair(dataset, DCM_PixelAspectRatio, a, b) && std::isfinite(a / b))
+    facts.pixel_aspect_ratio_m = a / b;
 
   Image_geometry& g = facts.geometry_m;
   g.has_position_m = read_vector(dataset, DCM_ImagePositionPatient, 0, g.position_m);

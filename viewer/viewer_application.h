@@ -33,6 +33,7 @@ class Viewer_application : public Application {
 
   std::string localize(const std::string& text) const override;
   const char* get_config_value(const std::string& key, int flags = 0) const override;
+  Tagparse* get_configuration() override { return &config_m; }
   Message_router* get_message_router() override { return &router_m; }
 
   // Sets one configuration key (creating its elements).

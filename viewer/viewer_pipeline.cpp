@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "viewer/calibration_store.h"
+#include "viewer/image_calibrations.h"
 #include "viewer/dicom_image.h"
 
 namespace {
@@ -36,7 +36,7 @@ bool horizontal_vertical(const Pixel_spacing& spacing, double& x, double& y) {
 }  // namespace
 
 Viewer_pipeline::Viewer_pipeline(const Dicom_image* image, int image_index, Image_view* view,
-                                 Calibration_store* calibrations)
+                                 Image_calibrations* calibrations)
     : image_m(image),
       image_index_m(image_index),
       view_m(view),

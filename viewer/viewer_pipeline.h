@@ -14,7 +14,7 @@
 #include "viewer/view_geometry.h"
 #include "viewer/viewer_compressed_state.h"
 
-class Calibration_store;
+class Image_calibrations;
 class Dicom_image;
 
 // Where get_pixel_size takes its spacing from.
@@ -30,7 +30,7 @@ class Viewer_pipeline : public Image_pipeline {
  public:
   // `image` must outlive the pipeline; `view` and `calibrations` may be null.
   Viewer_pipeline(const Dicom_image* image, int image_index, Image_view* view,
-                  Calibration_store* calibrations);
+                  Image_calibrations* calibrations);
 
   // Mapping (pane-relative device pixels).
   void transform_point(QK_Point& point) const override;
@@ -113,7 +113,7 @@ class Viewer_pipeline : public Image_pipeline {
   const Dicom_image* image_m;
   int image_index_m;
   Image_view* view_m;
-  Calibration_store* calibrations_m;
+  Image_calibrations* calibrations_m;
   Internal_pipe_state state_m;
   View_geometry geometry_m;
   std::optional<QK_Rectangle> tissue_region_m;

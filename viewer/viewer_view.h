@@ -27,7 +27,7 @@
 
 #include "host/image_view.h"
 #include "host/qk_types.h"
-#include "viewer/calibration_store.h"
+#include "viewer/image_calibrations.h"
 #include "viewer/record_store.h"
 
 class Dicom_image;
@@ -105,7 +105,7 @@ class Viewer_view : public Image_view {
   void discard_overlays(int image_index);
   void dispose_removed_overlays();
 
-  Calibration_store& get_calibration_store() { return calibrations_m; }
+  Image_calibrations& get_image_calibrations() { return calibrations_m; }
 
   // Repaint: panes, image layer, every overlay's set(), the active one's draw().
   void update();
@@ -152,8 +152,8 @@ class Viewer_view : public Image_view {
   int get_original_n_images() const override { return get_n_images(); }
   int get_real_num_images() const override { return get_n_images(); }
   void set_first_image(int index) override;
-  int get_first_image() const { return first_image_m; }
-  int get_active_image() const { return active_image_m; }
+  int get_first_image() const override { return first_image_m; }
+  int get_active_image() const override { return active_image_m; }
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
   void set_sync_group(int group) { sync_group_m = group; }  // 0: in none
@@ -205,7 +205,7 @@ class Viewer_view : public Image_view {
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
   Record_store records_m;
-  Calibration_store calibrations_m;
+  Image_calibrations calibrations_m;
   int rows_m = 1;
   int columns_m = 1;
   int first_image_m = 0;

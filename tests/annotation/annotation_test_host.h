@@ -41,7 +41,9 @@ class Annotation_fixture : public Text_fixture {
     Text_fixture::SetUp();
     make_overlay();
   }
+  // A new overlay in place of the old one, which the view forgets first.
   void make_overlay(Tagparse* config = nullptr) {
+    if (overlay != nullptr) host.view.forget(overlay.get());
     overlay = std::make_unique<Probe<Overlay>>(&host.view, config);
     overlay->set_pipe(&host.pipe);
     overlay->set_id(1);
@@ -62,11 +64,7 @@ class Annotation_fixture : public Text_fixture {
   int wheel(short delta, int state = 0) {
     return overlay->mouse_wheel(0, 0, state, delta, 0, 0, nullptr);
   }
-  bool removed() const {
-    for (const QK_Overlay* o : host.view.removed_m)
-      if (o == overlay.get()) return true;
-    return false;
-  }
+  bool removed() const { return host.view.was_removed(overlay.get()); }
 
   std::unique_ptr<Probe<Overlay>> overlay;
 };

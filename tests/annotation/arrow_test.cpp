@@ -147,7 +147,7 @@ TEST_F(Arrow_test, DraggingByTheHeadMovesTheWholeArrow) {
   EXPECT_EQ(release(280, 95), 1);
   EXPECT_EQ(overlay->line_m, QK_Line(100, 100, 300, 100));
   EXPECT_EQ(overlay->drag_state_m, Arrow_overlay::NOTHING);
-  EXPECT_EQ(dirty.value(), 2);
+  EXPECT_EQ(dirty.count(), 2);
 }
 
 TEST_F(Arrow_test, PicturesHaveTheShaftToTheBaseAndTheThreeHeadLines) {
@@ -219,7 +219,7 @@ TEST_F(Arrow_test, AZeroLengthArrowIsDrawnAndPickedByItsTail) {
 }
 
 TEST_F(Arrow_test, StateIsTestedBeforeThePipeline) {
-  Captured_log log;
+  Log_capture log;
   overlay->set_pipe(nullptr);
   // Not picked, or nothing dragged: refused without a word.
   EXPECT_EQ(release(10, 10), 0);
@@ -247,7 +247,7 @@ TEST(Arrow_without_view, KeysAndDeactivationLogInsteadOfAsserting) {
   Open_arrow arrow(nullptr, nullptr);
   arrow.set_pipe(&pipe);
   arrow.set_picked();
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(arrow.key_press(0, 0, 1060, 0, 0, 0, 0, 0, nullptr), 0);
   arrow.deactivate();
   arrow.deactivate_no_set();
@@ -281,7 +281,7 @@ TEST_F(Arrow_test, RecordHoldsTailAndTip) {
 TEST_F(Arrow_test, MissingKeysAreErrorsAndTheArrowIsComplete) {
   overlay->create(1, 2, 3, 4);
   Pipe_overlay record = record_of({{"sx", "10"}, {"ex", "30"}, {"ey", "abc"}});
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_EQ(overlay->line_m, QK_Line(10, 2, 30, 0));
   EXPECT_EQ(overlay->create_state_m, 2);

@@ -39,13 +39,13 @@ TEST_F(Circle_test, TwoClicksPlaceTheCentreAndTheRadius) {
   EXPECT_EQ(centre(), QK_Point(100, 100));
   EXPECT_EQ(move(260, 280), 1);  // device distance 100, image distance 50
   EXPECT_EQ(radius(), 50);
-  EXPECT_EQ(dirty.value(), 0);
+  EXPECT_EQ(dirty.count(), 0);
   EXPECT_EQ(press(230, 240), 1);  // image (115, 120): distance 25
   EXPECT_EQ(overlay->create_state_m, 2);
   EXPECT_EQ(overlay->drag_state_m, Circle_overlay::RIM);
   EXPECT_EQ(overlay->circle_m, QK_Ellipse(QK_Point(100, 100), 25, 25));
   EXPECT_EQ(release(230, 240), 1);
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
   EXPECT_EQ(overlay->drag_state_m, Circle_overlay::NOTHING);
 }
 
@@ -111,10 +111,10 @@ TEST_F(Circle_test, MovingClampsTheCentreSoTheCircleStaysInside) {
   recreate();
   build({200, 200}, {250, 200});
   press(200, 200);
-  const int dirty_before = dirty.value();
+  const int dirty_before = dirty.count();
   EXPECT_EQ(release(-100, 200), 1);
   EXPECT_EQ(centre(), QK_Point(50, 200));
-  EXPECT_EQ(dirty.value(), dirty_before + 1);
+  EXPECT_EQ(dirty.count(), dirty_before + 1);
 }
 
 TEST_F(Circle_test, TheCentreHandleOfASmallCircleIsTheCentre) {
@@ -159,7 +159,7 @@ TEST_F(Circle_test, WithoutAPipelineTheMessagesDifferByHandler) {
   build({200, 200}, {250, 200});
   press(200, 200);
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(drag(210, 200), 0);
   EXPECT_EQ(release(210, 200), 0);
   EXPECT_EQ(press(210, 200), 0);
@@ -181,7 +181,7 @@ TEST_F(Circle_test, WithoutAPipelineTheMessagesDifferByHandler) {
   recreate();
   click(200, 200);
   overlay->set_pipe(nullptr);
-  Captured_log move_log;
+  Log_capture move_log;
   EXPECT_EQ(move(210, 200), 0);
   EXPECT_EQ(move_log.texts(),
             std::vector<std::string>{"Circle_overlay::pointer_move - ERROR - Pipe not specified"});
@@ -192,7 +192,7 @@ TEST(Circle_without_view, DeletionKeyIsLoggedAndRefused) {
   Open_circle circle(nullptr, nullptr);
   circle.set_pipe(&pipe);
   circle.set_picked();
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(circle.key_press(0, 0, 1024, 'a', 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(circle.key_press(0, 0, 1060, 0, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(log.texts(),
@@ -246,7 +246,7 @@ TEST_F(Circle_test, RestoringReadsBothRadiiFromTheRadiusKey) {
     recreate();
     overlay->circle_m = before;
     Pipe_overlay record = c.record;
-    Captured_log log;
+    Log_capture log;
     overlay->restore_state(&record);
     EXPECT_EQ(overlay->circle_m, c.expected);
     EXPECT_EQ(overlay->create_state_m, 2);

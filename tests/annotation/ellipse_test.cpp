@@ -39,7 +39,7 @@ TEST_F(Ellipse_test, RadiiAreSignedAndTheRecordHoldsTheirMagnitudes) {
   EXPECT_EQ(radii(), QK_Point(30, 20));  // pointer minus centre
   EXPECT_EQ(release(230, 220), 1);
   EXPECT_EQ(radii(), QK_Point(-30, -20));  // centre minus pointer
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
   Pipe_overlay record(1);
   overlay->save_state(&record);
   const std::vector<State_dictionary::Entry> expected = {{"type", "annotation_ellipse"},
@@ -204,7 +204,7 @@ TEST_F(Ellipse_test, WithoutAPipelineEveryHandlerLogs) {
   build({200, 200}, {230, 220});
   press(200, 200);
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(drag(210, 200), 0);
   EXPECT_EQ(release(210, 200), 0);
   EXPECT_EQ(press(210, 200, 2), 0);  // the button is tested first: no word
@@ -250,7 +250,7 @@ TEST_F(Ellipse_test, RestoringWarnsForEachMissingKey) {
     recreate();
     overlay->ellipse_m = QK_Ellipse(QK_Point(1, 2), 3, 4);
     Pipe_overlay record = c.record;
-    Captured_log log;
+    Log_capture log;
     overlay->restore_state(&record);
     EXPECT_EQ(overlay->ellipse_m, c.expected);
     EXPECT_EQ(overlay->create_state_m, 2);

@@ -8,7 +8,6 @@
 
 namespace {
 
-using line_test::Captured_log;
 using line_test::Overlay_fixture;
 
 class Open_line : public Line_overlay {
@@ -40,7 +39,7 @@ TEST_F(Line_test, PressDragReleaseLeavesTheSecondEndFollowing) {
   EXPECT_EQ(release(50, 60), 0);  // the first release is not handled
   EXPECT_EQ(overlay->create_state_m, 1);
   EXPECT_EQ(overlay->line_m, QK_Line(10, 20, 50, 60));
-  EXPECT_EQ(dirty.value(), 0);
+  EXPECT_EQ(dirty.count(), 0);
 
   EXPECT_EQ(move(70, 80), 1);
   EXPECT_EQ(overlay->line_m.second_m, QK_Point(70, 80));
@@ -50,7 +49,7 @@ TEST_F(Line_test, PressDragReleaseLeavesTheSecondEndFollowing) {
   EXPECT_EQ(release(95, 105), 1);
   EXPECT_EQ(overlay->line_m, QK_Line(10, 20, 95, 105));
   EXPECT_EQ(overlay->drag_state_m, Line_overlay::NOTHING);
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
 }
 
 TEST_F(Line_test, PointsAreStoredInImagePixels) {
@@ -68,7 +67,7 @@ TEST_F(Line_test, ReleaseOutsideTheViewportEndsTheDragWithoutMoving) {
   EXPECT_EQ(release(-5, 100), 1);
   EXPECT_EQ(overlay->line_m.first_m, QK_Point(100, 100));
   EXPECT_EQ(overlay->drag_state_m, Line_overlay::NOTHING);
-  EXPECT_EQ(dirty.value(), 2);  // the construction's and this one
+  EXPECT_EQ(dirty.count(), 2);  // the construction's and this one
   EXPECT_EQ(surface.refresh_count(), refreshes + 1);
   EXPECT_FALSE(surface.immediate().empty());
 }
@@ -155,18 +154,18 @@ TEST_F(Line_test, OnlyTheDeletionKeysRemove) {
     host.view.removed_m.clear();
     recreate();
     build({100, 100}, {200, 100});
-    const int dirty_before = dirty.value();
+    const int dirty_before = dirty.count();
     EXPECT_EQ(key(c.key, c.ascii), c.removes);
     EXPECT_EQ(host.view.removed_m.size(), static_cast<std::size_t>(c.removes));
     EXPECT_EQ(base().picked(), c.removes ? 0 : 1);
-    EXPECT_EQ(dirty.value() - dirty_before, c.removes);
+    EXPECT_EQ(dirty.count() - dirty_before, c.removes);
   }
 }
 
 TEST_F(Line_test, WithoutAPipelineEveryHandlerLogsAndRefuses) {
   build({100, 100}, {200, 100});
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(press(100, 100), 0);
   EXPECT_EQ(release(100, 100), 0);
   EXPECT_EQ(drag(100, 100), 0);
@@ -278,7 +277,7 @@ TEST_F(Line_test, RecordWithoutEndXKeepsItAndWarns) {
   record.put_value("sx", "10");
   record.put_value("sy", "20");
   record.put_value("ey", "40");
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_EQ(overlay->line_m, QK_Line(10, 20, 3, 40));
   EXPECT_EQ(overlay->create_state_m, 2);
@@ -288,7 +287,7 @@ TEST_F(Line_test, RecordWithoutEndXKeepsItAndWarns) {
 }
 
 TEST_F(Line_test, NullRecordsAreLogged) {
-  Captured_log log;
+  Log_capture log;
   overlay->save_state(static_cast<Pipe_overlay*>(nullptr));
   overlay->restore_state(static_cast<Pipe_overlay*>(nullptr));
   EXPECT_EQ(overlay->create_state_m, 0);

@@ -99,7 +99,7 @@ TEST_F(Point_test, OneClickPlacesItWithoutADrag) {
   EXPECT_EQ(centre(), QK_Point(100, 50));
   EXPECT_EQ(overlay->drag_state_m, Point_overlay::NOTHING);
   EXPECT_EQ(release(200, 100), 0);
-  EXPECT_EQ(dirty.value(), 0);
+  EXPECT_EQ(dirty.count(), 0);
   EXPECT_EQ(press(200, 100, 2), 0);
   EXPECT_EQ(move(300, 300), 1);  // no rubber band
   EXPECT_EQ(centre(), QK_Point(100, 50));
@@ -117,7 +117,7 @@ TEST_F(Point_test, DraggingStaysAtTheLastPositionInside) {
   EXPECT_EQ(centre(), QK_Point(300, 250));
   EXPECT_EQ(release(600, 600), 1);
   EXPECT_EQ(centre(), QK_Point(300, 250));
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
   EXPECT_EQ(overlay->drag_state_m, Point_overlay::NOTHING);
   EXPECT_EQ(drag(310, 250), 0);   // the drag has ended
   EXPECT_EQ(press(100, 100), 0);  // a miss deactivates
@@ -130,13 +130,13 @@ TEST_F(Point_test, DeletionKeysRemoveIt) {
   EXPECT_EQ(key(1024, 'p'), 0);
   EXPECT_EQ(key(1060), 1);
   EXPECT_EQ(host.view.removed_m, std::vector<QK_Overlay*>{overlay.get()});
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
 }
 
 TEST(Point_without_view, TheDeletionKeyIsLoggedAndRefused) {
   Open_point point(nullptr, nullptr);
   point.set_picked();
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(point.key_press(0, 0, 1024, 8, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(log.texts(),
             std::vector<std::string>{"Point_overlay::key_press - ERROR - Image view not set."});
@@ -188,7 +188,7 @@ TEST_F(Point_test, WithoutAPipelineTheMessagesDifferByHandler) {
   pick(200, 200);
   press(200, 200);
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(drag(210, 200), 0);
   EXPECT_EQ(release(210, 200), 0);
   EXPECT_EQ(press(210, 200), 0);
@@ -216,7 +216,7 @@ TEST_F(Point_test, RecordHoldsTheCentreOnly) {
   EXPECT_EQ(record.entries(), expected);
 
   Pipe_overlay no_y = record_of({{"x", "5"}, {"radius", "40"}});
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&no_y);
   EXPECT_EQ(overlay->marker_m, QK_Ellipse(QK_Point(5, 34), 7, 7));
   EXPECT_EQ(overlay->create_state_m, 2);

@@ -69,14 +69,14 @@ TEST_F(Polyline_test, EachClickFixesAVertexAndTheRubberBandFollows) {
   EXPECT_EQ(overlay->segments_m, (Segments{{A, B}, {B, B}}));
   EXPECT_EQ(move(190, 150), 1);
   EXPECT_EQ(overlay->segments_m.back(), QK_Line(B, {190, 150}));
-  EXPECT_EQ(dirty.value(), 0);
+  EXPECT_EQ(dirty.count(), 0);
 }
 
 TEST_F(Polyline_test, TheDoubleClickEndsTheChainAndTheNextPressDropsItsTrailingSegment) {
   build();
   EXPECT_EQ(overlay->create_state_m, 3);
   EXPECT_EQ(overlay->segments_m, (Segments{{A, B}, {B, C}, {C, C}}));
-  EXPECT_EQ(dirty.value(), 0);               // no dirty() for the double click
+  EXPECT_EQ(dirty.count(), 0);               // no dirty() for the double click
   EXPECT_EQ(double_click(C.x_m, C.y_m), 0);  // complete: not taken
   EXPECT_EQ(nodes(), "100:100;200:100;200:100;200:200;200:200;200:200");
   EXPECT_EQ(press(150, 100), 1);
@@ -149,10 +149,10 @@ TEST_F(Polyline_test, DragsMoveVerticesAndSegmentsWithTheirNeighbours) {
     EXPECT_EQ(overlay->segment_index_m, c.segment);
     EXPECT_EQ(drag(c.drag_to.x_m, c.drag_to.y_m), 1);
     EXPECT_EQ(overlay->segments_m, c.expected);
-    const int dirty_before = dirty.value();
+    const int dirty_before = dirty.count();
     EXPECT_EQ(release(c.drag_to.x_m, c.drag_to.y_m), 1);
     EXPECT_EQ(overlay->segments_m, c.expected);
-    EXPECT_EQ(dirty.value(), dirty_before + 1);
+    EXPECT_EQ(dirty.count(), dirty_before + 1);
     EXPECT_EQ(overlay->drag_state_m, Polyline_overlay::NOTHING);
   }
 }
@@ -250,7 +250,7 @@ TEST_F(Polyline_test, AFixedOutlineIgnoresEveryEvent) {
   EXPECT_EQ(o.key_press(0, 0, 1060, 0, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(fixed.segments_m, (Segments{{10, 10, 100, 10}, {100, 10, 100, 80}}));
   EXPECT_TRUE(host.view.removed_m.empty());
-  EXPECT_EQ(dirty.value(), 0);
+  EXPECT_EQ(dirty.count(), 0);
 
   Pipe_overlay record(1);
   fixed.save_state_ex(&record);
@@ -317,7 +317,7 @@ TEST_F(Polyline_test, AnOversizedRecordIsRefusedButKeptForTheNextSave) {
   Pipe_overlay record = record_of({{"nodes", text}});
   overlay->restore_state(&record);
   overlay->segments_m = Segments{{1, 2, 3, 4}};
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_TRUE(overlay->segments_m.empty());
   EXPECT_EQ(overlay->create_state_m, 3);
@@ -335,7 +335,7 @@ TEST_F(Polyline_test, AnOversizedRecordIsRefusedButKeptForTheNextSave) {
 TEST_F(Polyline_test, AMissingNodesKeyGivesACompleteEmptyPolyline) {
   click(A.x_m, A.y_m);
   Pipe_overlay record = record_of({{"type", "annotation_polyline"}});
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_TRUE(overlay->segments_m.empty());
   EXPECT_EQ(overlay->bound_m.right, -1);
@@ -347,7 +347,7 @@ TEST_F(Polyline_test, AMissingNodesKeyGivesACompleteEmptyPolyline) {
 TEST_F(Polyline_test, WithoutAPipelineTheHandlersLogAndNothingIsHit) {
   build();
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(press(150, 100), 0);
   EXPECT_EQ(release(150, 100), 0);
   EXPECT_EQ(drag(150, 100), 0);

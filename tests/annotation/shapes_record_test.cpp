@@ -245,7 +245,7 @@ TEST(Shapes_record, DamagedRecordsRestoreWithTheirMessages) {
     ASSERT_NE(overlay, nullptr);
     overlay->set_pipe(&host.pipe);
     overlay->set_id(id);
-    Captured_log log;
+    Log_capture log;
     overlay->restore_state();
     EXPECT_EQ(log.texts(), c.log);
     std::vector<State_dictionary::Entry> expected = c.stored_again;

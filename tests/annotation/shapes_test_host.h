@@ -12,7 +12,6 @@
 
 namespace shapes_test {
 
-using line_test::Captured_log;
 using line_test::Overlay_fixture;
 using line_test::pane;
 

@@ -8,28 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "host/message_router.h"
 #include "info/fontsize.h"
+#include "tests/support/dirty_counter.h"
 #include "tests/support/test_host.h"
 #include "viewer/recording_display.h"
-
-// Counts the change notifications sent through the application's router.
-class Dirty_counter {
- public:
-  explicit Dirty_counter(Message_router& router) : router_m(router) {
-    router_m.subscribe("image_dirty_msg", &Dirty_counter::s_count, this);
-  }
-  ~Dirty_counter() { router_m.unsubscribe("image_dirty_msg", &Dirty_counter::s_count, this); }
-  Dirty_counter(const Dirty_counter&) = delete;
-  Dirty_counter& operator=(const Dirty_counter&) = delete;
-
-  int count() const { return count_m; }
-
- private:
-  static void s_count(Message*, void* context) { ++static_cast<Dirty_counter*>(context)->count_m; }
-  Message_router& router_m;
-  int count_m = 0;
-};
 
 // Sets or unsets the anchor style setting for the lifetime of the object.
 class Anchor_style_setting {

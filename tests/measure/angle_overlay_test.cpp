@@ -12,7 +12,6 @@
 
 namespace {
 
-using line_test::Captured_log;
 using line_test::Overlay_fixture;
 using line_test::pane;
 
@@ -66,7 +65,7 @@ TEST_F(Angle_test, FourClicksDrawTwoSeparateLines) {
   EXPECT_EQ(overlay->create_state_m, 4);
   EXPECT_EQ(release(300, 210), 1);  // ends the drag of the second line's end
   EXPECT_EQ(overlay->second_line_m, QK_Line(300, 300, 300, 210));
-  EXPECT_EQ(dirty.value(), 1);
+  EXPECT_EQ(dirty.count(), 1);
   EXPECT_EQ(label(), "90.0\xB0 (90.0\xB0)");
 }
 
@@ -243,7 +242,7 @@ TEST_F(Angle_test, ThePreviewedSecondLineIsBroken) {
 
 TEST_F(Angle_test, EditingDragsEndsLinesAndTheLabel) {
   build_right_angle();
-  const int dirty_before = dirty.value();
+  const int dirty_before = dirty.count();
   ASSERT_EQ(press(200, 50), 1);  // the second line's body
   EXPECT_EQ(overlay->drag_state_m, Angle_overlay::SECOND_LINE_WHOLE);
   EXPECT_EQ(drag(210, 60), 1);
@@ -253,7 +252,7 @@ TEST_F(Angle_test, EditingDragsEndsLinesAndTheLabel) {
   EXPECT_EQ(release(220, 60), 1);
   EXPECT_EQ(overlay->second_line_m, QK_Line(220, 110, 220, 10));
   EXPECT_EQ(overlay->drag_state_m, Angle_overlay::NOTHING);
-  EXPECT_EQ(dirty.value(), dirty_before + 1);
+  EXPECT_EQ(dirty.count(), dirty_before + 1);
 
   ASSERT_EQ(press(100, 100), 1);  // the first line's first end
   EXPECT_EQ(overlay->drag_state_m, Angle_overlay::FIRST_LINE_FIRST_END);
@@ -268,7 +267,7 @@ TEST_F(Angle_test, EditingDragsEndsLinesAndTheLabel) {
   EXPECT_EQ(release(305, 302), 1);
   EXPECT_EQ(overlay->result_string_m.position_m, QK_Point(300, 304));
   EXPECT_EQ(overlay->result_drag_m, 0);
-  EXPECT_EQ(dirty.value(), dirty_before + 3);
+  EXPECT_EQ(dirty.count(), dirty_before + 3);
 }
 
 TEST_F(Angle_test, APressThatMissesDeactivatesAndReleasesWithoutDragAreRefused) {
@@ -293,7 +292,7 @@ TEST_F(Angle_test, DeletionKeys) {
 TEST_F(Angle_test, WithoutAPipelineNothingIsDone) {
   pick(10, 10);
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   EXPECT_EQ(press(10, 10), 0);
   EXPECT_EQ(release(10, 10), 0);
   EXPECT_EQ(move(10, 10), 0);
@@ -333,7 +332,7 @@ TEST_F(Angle_test, ARecordWithoutE2yKeepsItAndIsComplete) {
   Pipe_overlay record(1);
   for (const char* k : {"s1x", "s1y", "e1x", "e1y", "s2x", "s2y", "e2x", "rx", "ry"})
     record.put_value(k, "5");
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_EQ(overlay->second_line_m, QK_Line(5, 5, 5, 77));
   EXPECT_EQ(overlay->create_state_m, 4);

@@ -88,21 +88,21 @@ class Area_turns : public Stat_fixture<Area_overlay> {
   void SetUp() override {
     Pipe_overlay record(id);
     record.put_value("nodes", "0:0;10:0;10:5;0:0");
-    overlay_m.restore_state_ex(&record);
+    overlay->restore_state_ex(&record);
   }
 };
 
 TEST_F(Area_turns, RotateTakesOnlyMultiplesOfNinety) {
-  overlay_m.rotate(45);
-  EXPECT_EQ(vertices(overlay_m.edges()), (std::vector<QK_Point>{{0, 0}, {10, 0}, {10, 5}}));
-  overlay_m.rotate(-90);
-  EXPECT_EQ(vertices(overlay_m.edges()), (std::vector<QK_Point>{{0, 0}, {10, 0}, {10, 5}}));
-  overlay_m.rotate(180);
+  overlay->rotate(45);
+  EXPECT_EQ(vertices(overlay->edges()), (std::vector<QK_Point>{{0, 0}, {10, 0}, {10, 5}}));
+  overlay->rotate(-90);
+  EXPECT_EQ(vertices(overlay->edges()), (std::vector<QK_Point>{{0, 0}, {10, 0}, {10, 5}}));
+  overlay->rotate(180);
   // Twice a quarter turn about (5.5, 2.5).
-  EXPECT_EQ(vertices(overlay_m.edges()), (std::vector<QK_Point>{{11, 5}, {1, 5}, {1, 0}}));
-  overlay_m.flip(1);
-  EXPECT_EQ(vertices(overlay_m.edges()), (std::vector<QK_Point>{{11, 0}, {1, 0}, {1, 5}}));
-  EXPECT_EQ(overlay_m.can_be_rotated(), 1);
+  EXPECT_EQ(vertices(overlay->edges()), (std::vector<QK_Point>{{11, 5}, {1, 5}, {1, 0}}));
+  overlay->flip(1);
+  EXPECT_EQ(vertices(overlay->edges()), (std::vector<QK_Point>{{11, 0}, {1, 0}, {1, 5}}));
+  EXPECT_EQ(overlay->can_be_rotated(), 1);
 }
 
 }  // namespace

@@ -34,28 +34,28 @@ bool is_closed(const std::vector<QK_Line>& edges) {
 
 class Area_construction : public Stat_fixture<Open_area> {
  protected:
-  int double_click(int x, int y) { return overlay_m.double_click(x, y, 1, 0, 0, nullptr); }
+  int double_click(int x, int y) { return overlay->double_click(x, y, 1, 0, 0, nullptr); }
   void outline(const std::vector<QK_Point>& points) {
     for (const QK_Point& p : points) click(p.x_m, p.y_m);
     double_click(points.back().x_m, points.back().y_m);
-    overlay_m.button_release(points.back().x_m, points.back().y_m, 1, 0, 0, nullptr);
+    overlay->button_release(points.back().x_m, points.back().y_m, 1, 0, 0, nullptr);
   }
 };
 
 TEST_F(Area_construction, ClicksAndADoubleClickCloseATriangle) {
   outline({{10, 10}, {50, 10}, {30, 40}});
-  EXPECT_EQ(overlay_m.create_state(), 3);
-  EXPECT_EQ(vertices(overlay_m.edges()), (std::vector<QK_Point>{{10, 10}, {50, 10}, {30, 40}}));
-  EXPECT_TRUE(is_closed(overlay_m.edges()));
-  EXPECT_EQ(overlay_m.drag_state_m, Base_area_overlay::NOTHING);
+  EXPECT_EQ(overlay->create_state(), 3);
+  EXPECT_EQ(vertices(overlay->edges()), (std::vector<QK_Point>{{10, 10}, {50, 10}, {30, 40}}));
+  EXPECT_TRUE(is_closed(overlay->edges()));
+  EXPECT_EQ(overlay->drag_state_m, Base_area_overlay::NOTHING);
 }
 
 TEST_F(Area_construction, ADoubleClickNeedsThreeEdges) {
   click(10, 10);
   click(50, 10);
   EXPECT_EQ(double_click(50, 10), 1);
-  EXPECT_EQ(overlay_m.create_state(), 2);
-  EXPECT_EQ(overlay_m.edges().size(), 2u);
+  EXPECT_EQ(overlay->create_state(), 2);
+  EXPECT_EQ(overlay->edges().size(), 2u);
 }
 
 TEST_F(Area_construction, AVertexWhoseEdgeCrossesIsRefused) {
@@ -63,20 +63,20 @@ TEST_F(Area_construction, AVertexWhoseEdgeCrossesIsRefused) {
   click(50, 10);
   click(50, 50);
   click(30, 0);  // the edge (50, 50)-(30, 0) crosses the first edge
-  EXPECT_EQ(overlay_m.crossing_m, 1);
-  EXPECT_EQ(overlay_m.edges().size(), 3u);
-  EXPECT_EQ(overlay_m.edges().back().second_m, QK_Point(30, 0));
+  EXPECT_EQ(overlay->crossing_m, 1);
+  EXPECT_EQ(overlay->edges().size(), 3u);
+  EXPECT_EQ(overlay->edges().back().second_m, QK_Point(30, 0));
   // The last edge keeps following the pointer, and closing is refused.
-  overlay_m.pointer_move(20, 60, 0, 0, nullptr);
-  EXPECT_EQ(overlay_m.edges().back().second_m, QK_Point(20, 60));
+  overlay->pointer_move(20, 60, 0, 0, nullptr);
+  EXPECT_EQ(overlay->edges().back().second_m, QK_Point(20, 60));
   EXPECT_EQ(double_click(20, 60), 1);
-  EXPECT_EQ(overlay_m.create_state(), 2);
+  EXPECT_EQ(overlay->create_state(), 2);
   // The next accepted press clears the refusal.
   click(10, 50);
-  EXPECT_EQ(overlay_m.crossing_m, 0);
+  EXPECT_EQ(overlay->crossing_m, 0);
   double_click(10, 50);
-  EXPECT_EQ(overlay_m.create_state(), 3);
-  EXPECT_EQ(vertices(overlay_m.edges()),
+  EXPECT_EQ(overlay->create_state(), 3);
+  EXPECT_EQ(vertices(overlay->edges()),
             (std::vector<QK_Point>{{10, 10}, {50, 10}, {50, 50}, {10, 50}}));
 }
 
@@ -87,103 +87,103 @@ TEST_F(Area_construction, AClosingEdgeThatCrossesIsTakenAway) {
   click(60, 30);
   // Closing from (60, 30) to (10, 10) would cross (50, 10)-(50, 50).
   EXPECT_EQ(double_click(60, 30), 1);
-  EXPECT_EQ(overlay_m.create_state(), 2);
-  EXPECT_EQ(overlay_m.edges().size(), 3u);
-  overlay_m.pointer_move(70, 70, 0, 0, nullptr);
-  EXPECT_EQ(overlay_m.edges().back().second_m, QK_Point(70, 70));
+  EXPECT_EQ(overlay->create_state(), 2);
+  EXPECT_EQ(overlay->edges().size(), 3u);
+  overlay->pointer_move(70, 70, 0, 0, nullptr);
+  EXPECT_EQ(overlay->edges().back().second_m, QK_Point(70, 70));
 }
 
 TEST_F(Area_construction, PressesOutsideTheTissueAreRefused) {
-  host_m.pipe.tissue_result_m = 1;
-  host_m.pipe.tissue_region_m = QK_Rectangle(0, 0, 100, 100);
-  overlay_m.pick(150, 10);
-  EXPECT_EQ(overlay_m.button_press(150, 10, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.create_state(), 0);
-  EXPECT_EQ(overlay_m.button_press(50, 10, 3, 0, 0, nullptr), 1);  // other buttons: taken
+  host.pipe.tissue_result_m = 1;
+  host.pipe.tissue_region_m = QK_Rectangle(0, 0, 100, 100);
+  overlay->pick(150, 10);
+  EXPECT_EQ(overlay->button_press(150, 10, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->create_state(), 0);
+  EXPECT_EQ(overlay->button_press(50, 10, 3, 0, 0, nullptr), 1);  // other buttons: taken
 }
 
 class Area_editing : public Area_construction {
  protected:
   void SetUp() override { outline({{10, 10}, {50, 10}, {50, 50}, {10, 50}}); }
-  std::vector<QK_Point> square() const { return vertices(overlay_m.edges()); }
+  std::vector<QK_Point> square() const { return vertices(overlay->edges()); }
 };
 
 TEST_F(Area_editing, DraggingAVertexMovesBothEdgesThatMeetThere) {
-  ASSERT_TRUE(drag(50, 50, 60, 70));
+  ASSERT_TRUE(press_drag_release(50, 50, 60, 70));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{10, 10}, {50, 10}, {60, 70}, {10, 50}}));
-  EXPECT_TRUE(is_closed(overlay_m.edges()));
+  EXPECT_TRUE(is_closed(overlay->edges()));
 }
 
 TEST_F(Area_editing, AVertexDragThatMakesEdgesCrossGoesBack) {
-  ASSERT_TRUE(drag(50, 50, 5, 30));
+  ASSERT_TRUE(press_drag_release(50, 50, 5, 30));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{10, 10}, {50, 10}, {50, 50}, {10, 50}}));
 }
 
 TEST_F(Area_editing, DraggingAnEdgeMovesItsTwoVertices) {
-  ASSERT_TRUE(drag(30, 10, 30, 0));
+  ASSERT_TRUE(press_drag_release(30, 10, 30, 0));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{10, 0}, {50, 0}, {50, 50}, {10, 50}}));
-  EXPECT_TRUE(is_closed(overlay_m.edges()));
+  EXPECT_TRUE(is_closed(overlay->edges()));
 }
 
 TEST_F(Area_construction, AnEdgeDragThatMakesEdgesCrossGoesBack) {
   // A notch from above: the top edge moved down to y = 30 would cut the notch.
   outline({{10, 10}, {50, 10}, {50, 50}, {30, 20}, {10, 50}});
-  ASSERT_TRUE(drag(30, 10, 30, 30));
-  EXPECT_EQ(vertices(overlay_m.edges()),
+  ASSERT_TRUE(press_drag_release(30, 10, 30, 30));
+  EXPECT_EQ(vertices(overlay->edges()),
             (std::vector<QK_Point>{{10, 10}, {50, 10}, {50, 50}, {30, 20}, {10, 50}}));
-  EXPECT_TRUE(is_closed(overlay_m.edges()));
+  EXPECT_TRUE(is_closed(overlay->edges()));
 }
 
 TEST_F(Area_editing, AnEdgeMayNotLeaveTheTissue) {
-  host_m.pipe.tissue_result_m = 1;
-  host_m.pipe.tissue_region_m = QK_Rectangle(5, 5, 100, 100);
+  host.pipe.tissue_result_m = 1;
+  host.pipe.tissue_region_m = QK_Rectangle(5, 5, 100, 100);
   // The drag passes y = 5 (still inside) on its way to y = 0 (outside).
-  ASSERT_TRUE(drag(30, 10, 30, 0));
+  ASSERT_TRUE(press_drag_release(30, 10, 30, 0));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{10, 5}, {50, 5}, {50, 50}, {10, 50}}));
 }
 
 TEST_F(Area_editing, TheCentreHandleMovesTheWholeOutline) {
-  ASSERT_TRUE(drag(30, 30, 40, 35));
+  ASSERT_TRUE(press_drag_release(30, 30, 40, 35));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{20, 15}, {60, 15}, {60, 55}, {20, 55}}));
 }
 
 TEST_F(Area_editing, ThePlacedLabelCanBeDraggedOnItsOwn) {
   layout();  // places the label 20 pixels from the first vertex, towards the centre
-  const QK_Point label = overlay_m.result_label().position_m;
+  const QK_Point label = overlay->result_label().position_m;
   EXPECT_EQ(label, QK_Point(30, 30));
   // The label box starts at its position and reaches one ascent above it
   // (clear of the centre handle and the edges).
-  ASSERT_TRUE(drag(label.x_m + 40, label.y_m - 2, label.x_m + 140, label.y_m + 48));
-  EXPECT_EQ(overlay_m.result_label().position_m, label + QK_Point(100, 50));
+  ASSERT_TRUE(press_drag_release(label.x_m + 40, label.y_m - 2, label.x_m + 140, label.y_m + 48));
+  EXPECT_EQ(overlay->result_label().position_m, label + QK_Point(100, 50));
   EXPECT_EQ(square(), (std::vector<QK_Point>{{10, 10}, {50, 10}, {50, 50}, {10, 50}}));
 }
 
 TEST_F(Area_editing, APressOnNothingDeactivatesAndDeleteRemoves) {
-  overlay_m.set_picked();
-  EXPECT_EQ(overlay_m.button_press(200, 200, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.picked(), 0);
-  ASSERT_EQ(host_m.view.deactivated_m.size(), 1u);
-  overlay_m.set_picked();
-  EXPECT_EQ(overlay_m.key_press(0, 0, 1024, 'a', 0, 0, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.key_press(0, 0, 1060, 0, 0, 0, 0, 0, nullptr), 1);
-  EXPECT_EQ(host_m.view.removed_m, (std::vector<QK_Overlay*>{&overlay_m}));
+  overlay->set_picked();
+  EXPECT_EQ(overlay->button_press(200, 200, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->picked(), 0);
+  ASSERT_EQ(host.view.deactivated_m.size(), 1u);
+  overlay->set_picked();
+  EXPECT_EQ(overlay->key_press(0, 0, 1024, 'a', 0, 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->key_press(0, 0, 1060, 0, 0, 0, 0, 0, nullptr), 1);
+  EXPECT_EQ(host.view.removed_m, (std::vector<QK_Overlay*>{overlay.get()}));
 }
 
 TEST_F(Area_editing, EventsWithoutAPipelineAreRefusedWithTheMessage) {
-  overlay_m.set_pipe(nullptr);
-  overlay_m.set_picked();
-  EXPECT_EQ(overlay_m.button_press(30, 10, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.pointer_drag(30, 10, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.button_release(30, 10, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.pointer_move(30, 10, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.pick(30, 10), 0);
+  overlay->set_pipe(nullptr);
+  overlay->set_picked();
+  EXPECT_EQ(overlay->button_press(30, 10, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->pointer_drag(30, 10, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->button_release(30, 10, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->pointer_move(30, 10, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->pick(30, 10), 0);
 }
 
 TEST_F(Area_construction, DrawsTheOpenOutlineWithTheClosingPreview) {
   click(10, 10);
   click(50, 10);
-  overlay_m.pointer_move(50, 50, 0, 0, nullptr);
-  const std::vector<std::string>& drawn = surface_m.immediate();
+  overlay->pointer_move(50, 50, 0, 0, nullptr);
+  const std::vector<std::string>& drawn = surface.immediate();
   // The preview from the last end back to the first vertex, broken.
   EXPECT_NE(
       std::find(drawn.begin(), drawn.end(), "draw_line 50,50 10,10 #ffffff w1 s2 clip 0,0 399,299"),
@@ -193,9 +193,9 @@ TEST_F(Area_construction, DrawsTheOpenOutlineWithTheClosingPreview) {
 }
 
 TEST_F(Area_editing, TheLayoutDrawsEdgesConnectorAndLabel) {
-  surface_m.clear();
-  overlay_m.deactivate();
-  const std::vector<std::string>& drawn = surface_m.retained();
+  surface.clear();
+  overlay->deactivate();
+  const std::vector<std::string>& drawn = surface.retained();
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn[0], "add_line 10,11 50,11 #000000 w2 s0 clip 0,0 399,299");
   EXPECT_EQ(drawn[1], "add_line 10,10 50,10 #ffffff w2 s0 clip 0,0 399,299");

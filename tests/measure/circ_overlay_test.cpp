@@ -33,60 +33,60 @@ class Circle : public Stat_fixture<Open_circ> {
     record.put_value("radius", std::to_string(radius));
     record.put_value("rx", "-50000");
     record.put_value("ry", "0");
-    overlay_m.restore_state_ex(&record);
+    overlay->restore_state_ex(&record);
   }
   void variant(int nm, int histogram) {
-    overlay_m.nm_mode_m = nm;
-    overlay_m.histogram_mode_m = histogram;
+    overlay->nm_mode_m = nm;
+    overlay->histogram_mode_m = histogram;
   }
-  Stat_test_storage& pixels() { return image_m.storage_m; }
+  Stat_test_storage& pixels() { return image.storage_m; }
 };
 
 TEST_F(Circle, APressPlacesTheCentreAndTheNextTheRim) {
-  overlay_m.pick(100, 100);
-  EXPECT_EQ(overlay_m.button_press(100, 100, 1, 0, 0, nullptr), 1);
-  EXPECT_EQ(overlay_m.pointer_move(130, 100, 0, 0, nullptr), 1);
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 30);
-  EXPECT_EQ(overlay_m.button_press(140, 100, 1, 0, 0, nullptr), 1);
-  EXPECT_EQ(overlay_m.create_state(), 2);
-  EXPECT_EQ(overlay_m.circle(), QK_Ellipse(QK_Point(100, 100), 40, 40));
+  overlay->pick(100, 100);
+  EXPECT_EQ(overlay->button_press(100, 100, 1, 0, 0, nullptr), 1);
+  EXPECT_EQ(overlay->pointer_move(130, 100, 0, 0, nullptr), 1);
+  EXPECT_EQ(overlay->circle().x_radius_m, 30);
+  EXPECT_EQ(overlay->button_press(140, 100, 1, 0, 0, nullptr), 1);
+  EXPECT_EQ(overlay->create_state(), 2);
+  EXPECT_EQ(overlay->circle(), QK_Ellipse(QK_Point(100, 100), 40, 40));
   // The drag before the release keeps resizing.
-  EXPECT_EQ(overlay_m.pointer_drag(100, 150, 1, 0, 0, nullptr), 1);
-  EXPECT_EQ(overlay_m.button_release(100, 150, 1, 0, 0, nullptr), 1);
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 50);
-  EXPECT_EQ(overlay_m.circle().y_radius_m, 50);
-  EXPECT_EQ(overlay_m.drag_state_m, Stat_circ_overlay::NOTHING);
+  EXPECT_EQ(overlay->pointer_drag(100, 150, 1, 0, 0, nullptr), 1);
+  EXPECT_EQ(overlay->button_release(100, 150, 1, 0, 0, nullptr), 1);
+  EXPECT_EQ(overlay->circle().x_radius_m, 50);
+  EXPECT_EQ(overlay->circle().y_radius_m, 50);
+  EXPECT_EQ(overlay->drag_state_m, Stat_circ_overlay::NOTHING);
 }
 
 TEST_F(Circle, TheRubberBandStaysStrictlyInsideTheViewport) {
-  overlay_m.pick(20, 100);
-  overlay_m.button_press(20, 100, 1, 0, 0, nullptr);
-  overlay_m.pointer_move(35, 100, 0, 0, nullptr);
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 15);
-  overlay_m.pointer_move(20, 80, 0, 0, nullptr);  // would touch the left edge: 20 - 20 = 0
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 15);
-  overlay_m.pointer_move(45, 100, 0, 0, nullptr);
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 15);
+  overlay->pick(20, 100);
+  overlay->button_press(20, 100, 1, 0, 0, nullptr);
+  overlay->pointer_move(35, 100, 0, 0, nullptr);
+  EXPECT_EQ(overlay->circle().x_radius_m, 15);
+  overlay->pointer_move(20, 80, 0, 0, nullptr);  // would touch the left edge: 20 - 20 = 0
+  EXPECT_EQ(overlay->circle().x_radius_m, 15);
+  overlay->pointer_move(45, 100, 0, 0, nullptr);
+  EXPECT_EQ(overlay->circle().x_radius_m, 15);
 }
 
 TEST_F(Circle, MovingAgainstTheRightEdgeStopsTheCentre) {
   circle(200, 150, 30);
-  ASSERT_TRUE(drag(200, 150, 395, 150));
-  EXPECT_EQ(overlay_m.circle().center_m, QK_Point(width - 30 - 1, 150));
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 30);
+  ASSERT_TRUE(press_drag_release(200, 150, 395, 150));
+  EXPECT_EQ(overlay->circle().center_m, QK_Point(width - 30 - 1, 150));
+  EXPECT_EQ(overlay->circle().x_radius_m, 30);
 }
 
 TEST_F(Circle, ResizingBeyondAnEdgeKeepsTheRadius) {
   circle(200, 140, 30);
-  ASSERT_TRUE(drag(230, 140, 240, 140));
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 40);
-  ASSERT_EQ(overlay_m.pick(240, 140), 1);
-  overlay_m.button_press(240, 140, 1, 0, 0, nullptr);
-  overlay_m.pointer_drag(399, 140, 1, 0, 0, nullptr);  // radius 199 would leave at the top
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 40);
-  overlay_m.pointer_drag(200, 0, 1, 0, 0, nullptr);  // touching the top edge is allowed
-  overlay_m.button_release(200, 0, 1, 0, 0, nullptr);
-  EXPECT_EQ(overlay_m.circle().x_radius_m, 140);
+  ASSERT_TRUE(press_drag_release(230, 140, 240, 140));
+  EXPECT_EQ(overlay->circle().x_radius_m, 40);
+  ASSERT_EQ(overlay->pick(240, 140), 1);
+  overlay->button_press(240, 140, 1, 0, 0, nullptr);
+  overlay->pointer_drag(399, 140, 1, 0, 0, nullptr);  // radius 199 would leave at the top
+  EXPECT_EQ(overlay->circle().x_radius_m, 40);
+  overlay->pointer_drag(200, 0, 1, 0, 0, nullptr);  // touching the top edge is allowed
+  overlay->button_release(200, 0, 1, 0, 0, nullptr);
+  EXPECT_EQ(overlay->circle().x_radius_m, 140);
 }
 
 struct Disc_case {
@@ -101,8 +101,8 @@ class Circle_counts : public Circle, public testing::WithParamInterface<Disc_cas
 
 TEST_P(Circle_counts, CountsTheDisc) {
   circle(GetParam().x, GetParam().y, GetParam().radius);
-  overlay_m.calculate(0);
-  const std::string label = overlay_m.label();
+  overlay->calculate(0);
+  const std::string label = overlay->label();
   const std::string pixels_line = "Pixels: " + std::to_string(GetParam().pixels);
   EXPECT_EQ(label.substr(label.size() - pixels_line.size()), pixels_line) << label;
 }
@@ -124,37 +124,37 @@ TEST_F(Circle, EachVariantWordsItsLabel) {
   pixels().set(50, 40, 110);
   circle(50, 40, 1);
   variant(0, 0);
-  overlay_m.calculate(0);
+  overlay->calculate(0);
   // 100, 100, 100, 100, 110: mean 102, sample deviation sqrt(20) = 4.47.
-  EXPECT_EQ(overlay_m.label(), "Mean: 102, Deviation: 4");
+  EXPECT_EQ(overlay->label(), "Mean: 102, Deviation: 4");
   variant(1, 0);
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "Min/Max: 100/110\nMean: 102, Deviation: 4\nTotal: 510\nPixels: 5");
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "Min/Max: 100/110\nMean: 102, Deviation: 4\nTotal: 510\nPixels: 5");
   variant(0, 1);
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "Min/Max: 100/110\nMean: 102, Deviation: 4\n");
-  EXPECT_EQ(overlay_m.histogram_valid(), 1);
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "Min/Max: 100/110\nMean: 102, Deviation: 4\n");
+  EXPECT_EQ(overlay->histogram_valid(), 1);
 }
 
 TEST_F(Circle, AnEmptyDiscShowsZeros) {
   circle(-500, -500, 3);
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "Min/Max: 0/0\nMean: 0, Deviation: 0\nTotal: 0\nPixels: 0");
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "Min/Max: 0/0\nMean: 0, Deviation: 0\nTotal: 0\nPixels: 0");
 }
 
 TEST_F(Circle, StatisticsThatCannotBeMade) {
   circle(50, 40, 3);
-  image_m.photometric_m = 3;
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "Error: not grayscale image");
+  image.photometric_m = 3;
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "Error: not grayscale image");
   Log_capture log;
-  image_m.photometric_m = 1;
-  image_m.has_storage_m = false;
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "Error: not grayscale image");
-  host_m.pipe.image_m = nullptr;
-  overlay_m.calculate(0);
-  EXPECT_EQ(overlay_m.label(), "");
+  image.photometric_m = 1;
+  image.has_storage_m = false;
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "Error: not grayscale image");
+  host.pipe.image_m = nullptr;
+  overlay->calculate(0);
+  EXPECT_EQ(overlay->label(), "");
   EXPECT_EQ(log.texts(), (std::vector<std::string>{"Stat_circ_overlay::calculate - ERROR - "
                                                    "PixelStorage not accessible."}));
 }
@@ -163,16 +163,16 @@ TEST_F(Circle, NeitherLabelNorHistogramIsDrawnDuringAMove) {
   variant(0, 1);
   circle(200, 150, 30);
   layout();
-  overlay_m.pick(200, 150);
-  overlay_m.button_press(200, 150, 1, 0, 0, nullptr);
-  ASSERT_EQ(overlay_m.drag_state_m, Stat_circ_overlay::MOVE);
-  overlay_m.pointer_drag(210, 150, 1, 0, 0, nullptr);
-  const std::vector<std::string>& drawn = surface_m.immediate();
+  overlay->pick(200, 150);
+  overlay->button_press(200, 150, 1, 0, 0, nullptr);
+  ASSERT_EQ(overlay->drag_state_m, Stat_circ_overlay::MOVE);
+  overlay->pointer_drag(210, 150, 1, 0, 0, nullptr);
+  const std::vector<std::string>& drawn = surface.immediate();
   ASSERT_FALSE(drawn.empty());
   EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(), [](const std::string& call) {
     return call.rfind("draw_string", 0) == 0 || call.rfind("draw_line", 0) == 0;
   }));
-  overlay_m.button_release(210, 150, 1, 0, 0, nullptr);
+  overlay->button_release(210, 150, 1, 0, 0, nullptr);
   EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& call) {
     return call.rfind("draw_string", 0) == 0;
   }));
@@ -182,17 +182,17 @@ TEST_F(Circle, TheStoredTypeNamesTheVariant) {
   circle(50, 40, 3);
   variant(1, 1);  // a histogram variant whose histogram was not made yet
   Pipe_overlay record(id);
-  overlay_m.save_state(&record);
+  overlay->save_state(&record);
   EXPECT_STREQ(record.get_value("type"), "measure_nm_stat_circ");
   EXPECT_FALSE(record.is_significant("res"));
   layout();
   Pipe_overlay with_curve(id);
-  overlay_m.save_state(&with_curve);
+  overlay->save_state(&with_curve);
   EXPECT_STREQ(with_curve.get_value("type"), "measure_hist_circ");
   EXPECT_STREQ(with_curve.get_value("radius"), "3");
   // Restoring reads the NM flag from the type.
   circle(50, 40, 3, "measure_stat_circ");
-  EXPECT_EQ(overlay_m.nm_mode_m, 0);
+  EXPECT_EQ(overlay->nm_mode_m, 0);
 }
 
 TEST_F(Circle, ARecordWithoutRadiusKeepsTheOldRadii) {
@@ -201,8 +201,8 @@ TEST_F(Circle, ARecordWithoutRadiusKeepsTheOldRadii) {
   Pipe_overlay record(id);
   record.put_value("x", "1");
   record.put_value("y", "2");
-  overlay_m.restore_state_ex(&record);
-  EXPECT_EQ(overlay_m.circle(), QK_Ellipse(QK_Point(1, 2), 7, 7));
+  overlay->restore_state_ex(&record);
+  EXPECT_EQ(overlay->circle(), QK_Ellipse(QK_Point(1, 2), 7, 7));
   EXPECT_EQ(
       log.texts(),
       (std::vector<std::string>{
@@ -216,12 +216,12 @@ TEST_F(Circle, ARecordWithoutRadiusKeepsTheOldRadii) {
 TEST_F(Circle, DeleteRemovesAndAMissDeactivates) {
   circle(200, 150, 30);
   layout();
-  overlay_m.set_picked();
-  EXPECT_EQ(overlay_m.button_press(10, 290, 1, 0, 0, nullptr), 0);
-  EXPECT_EQ(overlay_m.picked(), 0);
-  overlay_m.set_picked();
-  EXPECT_EQ(overlay_m.key_press(0, 0, 1024, 8, 0, 0, 0, 0, nullptr), 1);
-  EXPECT_EQ(host_m.view.removed_m, (std::vector<QK_Overlay*>{&overlay_m}));
+  overlay->set_picked();
+  EXPECT_EQ(overlay->button_press(10, 290, 1, 0, 0, nullptr), 0);
+  EXPECT_EQ(overlay->picked(), 0);
+  overlay->set_picked();
+  EXPECT_EQ(overlay->key_press(0, 0, 1024, 8, 0, 0, 0, 0, nullptr), 1);
+  EXPECT_EQ(host.view.removed_m, (std::vector<QK_Overlay*>{overlay.get()}));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 namespace {
 
-using line_test::Captured_log;
 using line_test::pane;
 
 using Entries = std::vector<State_dictionary::Entry>;
@@ -99,7 +98,7 @@ TEST_P(Damaged_records_test, RestoreWithTheMessagesAndStaySound) {
   const Damaged_case& c = GetParam();
   Pipe_overlay& record = host.store.add_record(0, 7);
   for (const auto& [key, value] : c.record) record.put_value(key, value);
-  Captured_log log;
+  Log_capture log;
   std::unique_ptr<QK_Overlay> overlay = restore(7);
   ASSERT_TRUE(overlay);
   EXPECT_EQ(log.texts(), c.log);

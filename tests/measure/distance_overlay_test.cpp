@@ -9,7 +9,6 @@
 namespace {
 
 using distance_test::Distance_fixture;
-using line_test::Captured_log;
 using line_test::pane;
 
 TEST(Result_label_placement, MovesTowardsTheViewportCentre) {
@@ -146,11 +145,11 @@ TEST_F(Distance_label_test, TheBoxHitDragsTheLabelKeepingTheGrabOffset) {
   EXPECT_EQ(label_at(), QK_Point(471, 215));
   EXPECT_EQ(overlay->line_m, QK_Line(100, 100, 300, 100));
 
-  const int dirty_before = dirty.value();
+  const int dirty_before = dirty.count();
   EXPECT_EQ(release(300, 300), 1);
   EXPECT_EQ(label_at(), QK_Point(270, 305));
   EXPECT_EQ(overlay->result_drag_m, 0);
-  EXPECT_EQ(dirty.value(), dirty_before + 1);
+  EXPECT_EQ(dirty.count(), dirty_before + 1);
 }
 
 TEST_F(Distance_label_test, TheConnectorHitDragsTheLabelWithoutOffset) {
@@ -216,7 +215,7 @@ TEST_F(Distance_label_test, TheTissueRegionLimitsPressesAndDrags) {
 TEST_F(Distance_label_test, WithoutAPipelineLabelOperationsLog) {
   build({100, 100}, {300, 100});
   overlay->set_pipe(nullptr);
-  Captured_log log;
+  Log_capture log;
   CRect area;
   std::string text;
   EXPECT_EQ(base().get_mouse_tooltip_text(CPoint(0, 0), area, text), 0);
@@ -275,7 +274,7 @@ TEST_F(Distance_record_test, RestoresLabelAndPrecision) {
                                    {"precision", "3"},
                                    {"res", "ignored"}})
     record.put_value(key, value);
-  Captured_log log;
+  Log_capture log;
   overlay->restore_state(&record);
   EXPECT_EQ(overlay->line_m, QK_Line(1, 2, 3, 4));
   EXPECT_EQ(label_at(), QK_Point(70, 80));

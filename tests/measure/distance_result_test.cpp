@@ -10,7 +10,6 @@
 namespace {
 
 using distance_test::Distance_fixture;
-using line_test::Captured_log;
 using Spacing = std::optional<std::pair<double, double>>;
 
 constexpr const char* imager_10 =
@@ -228,7 +227,7 @@ TEST_F(Distance_source_test, MeasuresTheLabelWithTheSurface) {
   EXPECT_EQ(overlay->text_descent_m, 3);
 
   overlay->set(nullptr, 0, 0, line_test::pane, line_test::pane);
-  Captured_log log;
+  Log_capture log;
   overlay->calculate();
   EXPECT_EQ(overlay->text_width_m, 15 * 7);  // the old extent stays
   EXPECT_EQ(log.texts(),
@@ -240,7 +239,7 @@ TEST_F(Distance_source_test, AnUnknownStateLeavesTheTexts) {
   std::string text = "before";
   overlay->description_m = "kept";
   overlay->length_result_state_m = 7;
-  Captured_log log;
+  Log_capture log;
   overlay->format_result(text);
   EXPECT_EQ(text, "before");
   EXPECT_EQ(overlay->description_m, "kept");

@@ -35,11 +35,11 @@ TEST_F(Area_record, AClosedTriangleStoresItsFirstVertexTwice) {
   click(10, 10);
   click(50, 10);
   click(30, 40);
-  overlay_m.double_click(30, 40, 1, 0, 0, nullptr);
-  overlay_m.button_release(30, 40, 1, 0, 0, nullptr);
+  overlay->double_click(30, 40, 1, 0, 0, nullptr);
+  overlay->button_release(30, 40, 1, 0, 0, nullptr);
   layout();
   Pipe_overlay record(id);
-  overlay_m.save_state(&record);
+  overlay->save_state(&record);
   EXPECT_STREQ(record.get_value("nodes"), "10:10;50:10;30:40;10:10");
   EXPECT_STREQ(record.get_value("type"), "measure_area");
   EXPECT_STREQ(record.get_value("res"), "Not calibrated.");
@@ -60,9 +60,9 @@ TEST_P(Nodes_table, RestoresTheEdges) {
   record.put_value("nodes", GetParam().nodes);
   record.put_value("rx", "1");
   record.put_value("ry", "2");
-  overlay_m.restore_state_ex(&record);
-  EXPECT_EQ(overlay_m.edges(), GetParam().edges);
-  EXPECT_EQ(overlay_m.create_state(), 3);
+  overlay->restore_state_ex(&record);
+  EXPECT_EQ(overlay->edges(), GetParam().edges);
+  EXPECT_EQ(overlay->create_state(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,8 +85,8 @@ TEST_F(Area_record, MissingLabelKeysWarnAndNullRecordsAreLogged) {
   Log_capture log;
   Pipe_overlay record(id);
   record.put_value("nodes", "0:0;10:0;10:10;0:0");
-  overlay_m.restore_state_ex(&record);
-  overlay_m.save_state(nullptr);
+  overlay->restore_state_ex(&record);
+  overlay->save_state(nullptr);
   EXPECT_EQ(log.texts(),
             (std::vector<std::string>{
                 "Base_area_overlay::restore_state - WARNING - X-coordinate is not set properly.",
@@ -103,11 +103,11 @@ TEST_F(Area_record, ThousandsOfCrossingVerticesAreHandled) {
         (i > 0 ? ";" : "") + std::to_string((i * 37) % 90) + ":" + std::to_string((i * 53) % 70);
   Pipe_overlay record(id);
   record.put_value("nodes", nodes);
-  overlay_m.restore_state_ex(&record);
+  overlay->restore_state_ex(&record);
   layout();
-  EXPECT_EQ(overlay_m.edges().size(), 5999u);
+  EXPECT_EQ(overlay->edges().size(), 5999u);
   Pipe_overlay saved(id);
-  overlay_m.save_state(&saved);
+  overlay->save_state(&saved);
   EXPECT_EQ(std::string(saved.get_value("nodes")), nodes);
 }
 
@@ -120,10 +120,10 @@ struct Round_trip_case {
 class Round_trip : public testing::TestWithParam<Round_trip_case> {
  protected:
   Round_trip() {
-    image_m.storage_m.fill(100);
-    image_m.storage_m.set(20, 20, 300);
-    host_m.pipe.image_m = &image_m;
-    host_m.pipe.spacing_m.pixel_spacing_m.set(0.2, 0.2);
+    image.storage_m.fill(100);
+    image.storage_m.set(20, 20, 300);
+    host.pipe.image_m = &image;
+    host.pipe.spacing_m.pixel_spacing_m.set(0.2, 0.2);
   }
 
   // Restores `record` into a new overlay made by the registry, lays it out
@@ -131,23 +131,23 @@ class Round_trip : public testing::TestWithParam<Round_trip_case> {
   Pipe_overlay store_through_registry(const Pipe_overlay& record, int id) {
     const char* type = record.get_value("type");
     std::unique_ptr<QK_Overlay> overlay =
-        make_overlay(type != nullptr ? type : "", &host_m.view, nullptr);
+        make_overlay(type != nullptr ? type : "", &host.view, nullptr);
     EXPECT_NE(overlay, nullptr) << (type != nullptr ? type : "no type");
     if (overlay == nullptr) return Pipe_overlay(0);
-    overlay->set_pipe(&host_m.pipe);
+    overlay->set_pipe(&host.pipe);
     overlay->set_id(id);
     Pipe_overlay copy = record;
     copy.set_id(static_cast<unsigned>(id));
     overlay->restore_state_ex(&copy);
-    overlay->set(&surface_m, 0, 0, 400, 300);
-    host_m.store.add_record(0, id);
+    overlay->set(&surface, 0, 0, 400, 300);
+    host.store.add_record(0, id);
     overlay->save_state();
-    return host_m.store.records_m.at({0, id});
+    return host.store.records_m.at({0, id});
   }
 
-  Test_host host_m;
-  Recording_display surface_m{400, 300};
-  Stat_test_image image_m{100, 80, Pixel_storage::unsigned_16};
+  Test_host host;
+  Recording_display surface{400, 300};
+  Stat_test_image image{100, 80, Pixel_storage::unsigned_16};
 };
 
 TEST_P(Round_trip, SaveRestoreSaveGivesTheSameRecord) {

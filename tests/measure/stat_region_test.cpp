@@ -39,10 +39,10 @@ class Region : public Stat_fixture<Open<Overlay>> {
     record.put_value("nodes", nodes);
     record.put_value("rx", "-50000");  // placed by the first layout
     record.put_value("ry", "0");
-    this->overlay_m.restore_state_ex(&record);
-    this->overlay_m.calculate();
+    this->overlay->restore_state_ex(&record);
+    this->overlay->calculate();
   }
-  Stat_test_storage& pixels() { return this->image_m.storage_m; }
+  Stat_test_storage& pixels() { return this->image.storage_m; }
 };
 
 using Stat_region = Region<Stat_area_overlay>;
@@ -61,7 +61,7 @@ class Region_counts : public Region<NM_Stat_area_overlay>,
 
 TEST_P(Region_counts, CountsThePixelsInside) {
   outline(GetParam().nodes);
-  EXPECT_EQ(overlay_m.pixel_count_m, GetParam().pixels) << overlay_m.label();
+  EXPECT_EQ(overlay->pixel_count_m, GetParam().pixels) << overlay->label();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,42 +85,42 @@ TEST_F(Stat_region, TwoPixelsGiveMeanAndSampleDeviation) {
   pixels().set(10, 10, 10);
   pixels().set(10, 11, 20);
   outline("10:10;10:11;10:10");  // the two pixels of one column
-  EXPECT_EQ(overlay_m.pixel_count_m, 2);
-  EXPECT_DOUBLE_EQ(overlay_m.mean_m, 15.0);
-  EXPECT_NEAR(overlay_m.deviation_m, 7.0710678118654755, 1e-12);
-  EXPECT_EQ(overlay_m.label(), "Mean: 15, Deviation: 7");
+  EXPECT_EQ(overlay->pixel_count_m, 2);
+  EXPECT_DOUBLE_EQ(overlay->mean_m, 15.0);
+  EXPECT_NEAR(overlay->deviation_m, 7.0710678118654755, 1e-12);
+  EXPECT_EQ(overlay->label(), "Mean: 15, Deviation: 7");
 }
 
 TEST_F(Stat_region, TheRescaleAppliesToEveryPixel) {
   pixels().fill(1000);
-  host_m.pipe.slope_m = 2.0;
-  host_m.pipe.intercept_m = -1024.0;
+  host.pipe.slope_m = 2.0;
+  host.pipe.intercept_m = -1024.0;
   outline("10:10;20:10;20:20;10:20;10:10");
-  EXPECT_EQ(overlay_m.label(), "Mean: 976, Deviation: 0");
+  EXPECT_EQ(overlay->label(), "Mean: 976, Deviation: 0");
 }
 
 TEST_F(Stat_region, StatisticsThatCannotBeMadeSayWhy) {
   outline("10:10;20:10;20:20;10:10");
-  image_m.photometric_m = 2;
-  overlay_m.calculate();
-  EXPECT_EQ(overlay_m.label(), "Error: not grayscale image");
-  host_m.pipe.image_m = nullptr;
-  overlay_m.calculate();
-  EXPECT_EQ(overlay_m.label(), "");
-  host_m.pipe.image_m = &image_m;
-  image_m.photometric_m = 0;
+  image.photometric_m = 2;
+  overlay->calculate();
+  EXPECT_EQ(overlay->label(), "Error: not grayscale image");
+  host.pipe.image_m = nullptr;
+  overlay->calculate();
+  EXPECT_EQ(overlay->label(), "");
+  host.pipe.image_m = &image;
+  image.photometric_m = 0;
   outline("10:10;20:10;20:10;10:10");
-  EXPECT_EQ(overlay_m.label(), "Error: not enough edges");
+  EXPECT_EQ(overlay->label(), "Error: not enough edges");
 }
 
 TEST_F(Stat_region, MissingOrUnknownStorageIsLogged) {
   outline("10:10;20:10;20:20;10:10");
   Log_capture log;
-  image_m.has_storage_m = false;
-  overlay_m.calculate();
+  image.has_storage_m = false;
+  overlay->calculate();
   Stat_test_image odd(10, 10, 2);
-  host_m.pipe.image_m = &odd;
-  overlay_m.calculate();
+  host.pipe.image_m = &odd;
+  overlay->calculate();
   const std::vector<std::string> texts = log.texts();
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0],
@@ -132,77 +132,77 @@ class Area_texts : public Area_region {
  protected:
   void SetUp() override {
     // 100 x 100 pixels of 0.5 x 0.24691356 mm: 1234.5678 mm2.
-    host_m.pipe.spacing_m.pixel_spacing_m.set(0.5, 0.24691356);
+    host.pipe.spacing_m.pixel_spacing_m.set(0.5, 0.24691356);
   }
 };
 
 TEST_F(Area_texts, AutomaticAndFixedPrecision) {
   outline("0:0;100:0;100:100;0:100;0:0");
-  EXPECT_EQ(overlay_m.label(), "1234.6 mm\xB2");
-  overlay_m.precision_m = 2;
-  overlay_m.calculate();
-  EXPECT_EQ(overlay_m.label(), "1234.57 mm\xB2");
+  EXPECT_EQ(overlay->label(), "1234.6 mm\xB2");
+  overlay->precision_m = 2;
+  overlay->calculate();
+  EXPECT_EQ(overlay->label(), "1234.57 mm\xB2");
   std::string text;
   CRect rect;
   layout();
-  const QK_Point p = overlay_m.result_label().position_m;
-  EXPECT_EQ(overlay_m.get_mouse_tooltip_text(CPoint(p.x_m + 1, p.y_m - 1), rect, text), 1);
+  const QK_Point p = overlay->result_label().position_m;
+  EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m + 1, p.y_m - 1), rect, text), 1);
   EXPECT_EQ(text.rfind("Area measurement:\n", 0), 0u) << text;
   EXPECT_NE(text.find("Pixel Spacing (0028,0030)."), std::string::npos) << text;
 }
 
 TEST_F(Area_texts, NotCalibratedWithoutSpacing) {
-  host_m.pipe.spacing_m = {};
+  host.pipe.spacing_m = {};
   outline("0:0;100:0;100:100;0:100;0:0");
-  EXPECT_EQ(overlay_m.label(), "Not calibrated.");
+  EXPECT_EQ(overlay->label(), "Not calibrated.");
 }
 
 TEST_F(NM_region, TheLabelHasFiveLinesAndATooltipBoxOfFiveLineHeights) {
   pixels().fill(100);
-  host_m.pipe.spacing_m.pixel_spacing_m.set(0.5, 0.24691356);
+  host.pipe.spacing_m.pixel_spacing_m.set(0.5, 0.24691356);
   outline("0:0;100:0;100:100;0:100;0:0");
   // Rows 0 .. 79 of the 100 x 80 image, columns 0 .. 99.
-  EXPECT_EQ(overlay_m.label(),
+  EXPECT_EQ(overlay->label(),
             "Min/Max: 100/100\nMean: 100, Deviation: 0\nTotal: 800000\nPixels: 8000\n"
             "Area: 1234.6 mm\xB2");
   layout();  // sets the label's font size for the viewport
   layout();  // measures the extent in that size
-  const QK_String& label = overlay_m.result_label();
+  const QK_String& label = overlay->result_label();
   int ascent = 0;
   int descent = 0;
   int width = 0;
-  surface_m.get_string_extent(label, ascent, descent, width);
+  surface.get_string_extent(label, ascent, descent, width);
   const QK_Point p = label.position_m;
   std::string text;
   CRect rect;
   const int bottom = p.y_m + 4 * (ascent + descent) + descent;  // exclusive
-  EXPECT_EQ(overlay_m.get_mouse_tooltip_text(CPoint(p.x_m, p.y_m - ascent), rect, text), 1);
+  EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m, p.y_m - ascent), rect, text), 1);
   EXPECT_EQ(text.rfind("NM Statistics area measurement:\n", 0), 0u) << text;
-  EXPECT_EQ(overlay_m.get_mouse_tooltip_text(CPoint(p.x_m, bottom - 1), rect, text), 1);
-  EXPECT_EQ(overlay_m.get_mouse_tooltip_text(CPoint(p.x_m, bottom), rect, text), 0);
-  EXPECT_EQ(overlay_m.get_mouse_tooltip_text(CPoint(p.x_m, p.y_m - ascent - 1), rect, text), 0);
+  EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m, bottom - 1), rect, text), 1);
+  EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m, bottom), rect, text), 0);
+  EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m, p.y_m - ascent - 1), rect, text), 0);
 }
 
 TEST_F(NM_region, WithoutSpacingTheStatisticsStandAlone) {
   pixels().fill(7);
   outline("10:10;20:10;20:20;10:20;10:10");
-  EXPECT_EQ(overlay_m.label(), "Min/Max: 7/7\nMean: 7, Deviation: 0\nTotal: 847\nPixels: 121\n");
+  EXPECT_EQ(overlay->label(), "Min/Max: 7/7\nMean: 7, Deviation: 0\nTotal: 847\nPixels: 121\n");
 }
 
 TEST_F(Hist_region, ShowsRangeMeanAndACurve) {
   pixels().set(10, 10, 10);
   pixels().set(10, 11, 20);
   outline("10:10;10:11;10:10");
-  EXPECT_EQ(overlay_m.label(), "Min/Max: 10/20\nMean: 15, Deviation: 7");
-  EXPECT_EQ(overlay_m.histogram_valid_m, 1);
+  EXPECT_EQ(overlay->label(), "Min/Max: 10/20\nMean: 15, Deviation: 7");
+  EXPECT_EQ(overlay->histogram_valid_m, 1);
   // Width 400 / 8 = 50 bins, half as high: 10 .. 20 take bins 19 .. 29.
-  ASSERT_EQ(overlay_m.histogram_m.bins().size(), 50u);
-  EXPECT_EQ(overlay_m.histogram_m.bins()[19], 24);
-  EXPECT_EQ(overlay_m.histogram_m.bins()[29], 24);
-  surface_m.clear();
+  ASSERT_EQ(overlay->histogram_m.bins().size(), 50u);
+  EXPECT_EQ(overlay->histogram_m.bins()[19], 24);
+  EXPECT_EQ(overlay->histogram_m.bins()[29], 24);
+  surface.clear();
   layout();
   Pipe_overlay record(id);
-  overlay_m.save_state(&record);
+  overlay->save_state(&record);
   ASSERT_NE(record.get_value("histogram"), nullptr);
   EXPECT_FALSE(record.is_significant("histogram"));
   EXPECT_STREQ(record.get_value("type"), "measure_hist_area");

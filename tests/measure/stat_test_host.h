@@ -1,7 +1,7 @@
 // The test host of the region and circle statistics: an in-memory grayscale
 // image whose pixel buffer holds exactly width x height pixels (so the
-// address sanitizer sees any read outside it), and a fixture that wires an
-// overlay to the test host, a recording surface and that image.
+// address sanitizer sees any read outside it), and the overlay fixture with
+// that image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "host/image_data.h"
-#include "tests/support/test_host.h"
-#include "viewer/recording_display.h"
+#include "tests/support/overlay_fixture.h"
 
 class Stat_test_storage : public Pixel_storage {
  public:
@@ -65,42 +64,16 @@ class Stat_test_image : public QK_image {
   bool has_storage_m = true;
 };
 
-// The overlay on image 0 with id 5, laid out at (0, 0) 400 x 300 on a
-// recording surface; the pipeline shows a 100 x 80 unsigned 16-bit image
-// under the identity mapping.
+// The overlay laid out at (0, 0) 400 x 300 on a recording surface; the
+// pipeline shows a 100 x 80 unsigned 16-bit image under the identity
+// mapping.
 template <class Overlay>
-class Stat_fixture : public testing::Test {
+class Stat_fixture : public Overlay_fixture<Overlay> {
  protected:
-  static constexpr int id = 5;
   static constexpr int width = 400;
   static constexpr int height = 300;
 
-  Stat_fixture() {
-    host_m.pipe.image_m = &image_m;
-    overlay_m.set_pipe(&host_m.pipe);
-    overlay_m.set_id(id);
-    overlay_m.set(&surface_m, 0, 0, width, height);
-  }
+  Stat_fixture() : Overlay_fixture<Overlay>({width, height}) { this->host.pipe.image_m = &image; }
 
-  // The host's event sequence of one click: pick, press, release.
-  void click(int x, int y) {
-    overlay_m.pick(x, y);
-    overlay_m.button_press(x, y, 1, 0, 0, nullptr);
-    overlay_m.button_release(x, y, 1, 0, 0, nullptr);
-  }
-  // A press on the complete overlay, a drag to (x2, y2) and the release.
-  bool drag(int x1, int y1, int x2, int y2) {
-    if (overlay_m.pick(x1, y1) == 0) return false;
-    overlay_m.button_press(x1, y1, 1, 0, 0, nullptr);
-    overlay_m.pointer_drag((x1 + x2) / 2, (y1 + y2) / 2, 1, 0, 0, nullptr);
-    overlay_m.pointer_drag(x2, y2, 1, 0, 0, nullptr);
-    overlay_m.button_release(x2, y2, 1, 0, 0, nullptr);
-    return true;
-  }
-  void layout() { overlay_m.set(&surface_m, 0, 0, width, height); }
-
-  Test_host host_m;
-  Recording_display surface_m{width, height};
-  Stat_test_image image_m{100, 80, Pixel_storage::unsigned_16};
-  Overlay overlay_m{&host_m.view, nullptr};
+  Stat_test_image image{100, 80, Pixel_storage::unsigned_16};
 };

@@ -1,5 +1,7 @@
 #include "tests/support/test_host.h"
 
+#include <algorithm>
+
 std::string Test_application::localize(const std::string& text) const {
   const auto it = translations_m.find(text);
   return it == translations_m.end() ? text : it->second;
@@ -60,6 +62,16 @@ Image_pipeline* Test_view::get_displayed_pipe(int index) const {
 
 int Test_view::get_pipe_index(const Image_pipeline* pipe) const {
   return pipe != nullptr && pipe == pipe_m ? pipe_index_m : -1;
+}
+
+bool Test_view::was_removed(const QK_Overlay* overlay) const {
+  return std::find(removed_m.begin(), removed_m.end(), overlay) != removed_m.end();
+}
+
+void Test_view::forget(const QK_Overlay* overlay) {
+  std::erase(removed_m, overlay);
+  std::erase(deactivated_m, overlay);
+  if (active_m == overlay) active_m = nullptr;
 }
 
 Test_host::Test_host() {

@@ -93,6 +93,13 @@ class Test_view : public Image_view {
   int get_tile_columns() const override { return tile_columns_m; }
   IPipe_overlay* get_pipe_overlay_save_if() override { return store_m; }
 
+  // Whether the overlay asked to be removed. The view knows overlays by
+  // address only while they live: a test that replaces an overlay makes the
+  // view forget it first, so that a new overlay at a reused address is never
+  // taken for the old one.
+  bool was_removed(const QK_Overlay* overlay) const;
+  void forget(const QK_Overlay* overlay);
+
   Application* app_m = nullptr;
   Test_pipeline* pipe_m = nullptr;
   int pipe_index_m = 0;

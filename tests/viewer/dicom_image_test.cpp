@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "tests/viewer/viewer_test_support.h"
-#include "viewer/calibration_store.h"
+#include "viewer/image_calibrations.h"
 #include "viewer/dicom_dataset.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
@@ -155,6 +155,38 @@ TEST_F(Dicom_files, EverySpacingSourceIsReadAndChosenInOrder) {
        0.2},
       {"ultrasound", {}, region, Pixel_size_source::ultrasound_delta, 0.2, 0.3},
       {"invalid spacing is absent", {{pixel_spacing, "0\\-1"}}, {}, Pixel_size_source::none, 0, 0},
+      // Beyond a metre or below a micrometre per pixel a length would read
+      // as "inf mm" or as zeros: such a spacing is absent like an invalid one.
+      {"huge spacing is absent",
+       {{pixel_spacing, "1e308\\1e308"}},
+       {},
+       Pixel_size_source::none,
+       0,
+       0},
+      {"tiny spacing is absent",
+       {{pixel_spacing, "1e-308\\0.1"}},
+       {},
+       Pixel_size_source::none,
+       0,
+       0},
+      {"out-of-range spacing gives way to the next source",
+       {{pixel_spacing, "1001\\1001"}, {imager_pixel_spacing, "0.15\\0.05"}},
+       {},
+       Pixel_size_source::imager_pixel_spacing,
+       0.05,
+       0.15},
+      {"spacing at the range ends is kept",
+       {{pixel_spacing, "1000\\0.000001"}},
+       {},
+       Pixel_size_source::pixel_spacing,
+       0.000001,
+       1000},
+      {"ultrasound delta beyond the range is absent",
+       {},
+       Ultrasound_region_spec{1e200, 0.03, 3, 3, 1, 2, 9, 8},
+       Pixel_size_source::none,
+       0,
+       0},
       {"none", {}, {}, Pixel_size_source::none, 0.0, 0.0},
   };
   for (const Spacing_case& c : cases) {
@@ -207,6 +239,23 @@ TEST_F(Dicom_files, SpacingInfoKeepsEachSourceInRowColumnOrder) {
   EXPECT_EQ(region, QK_Rectangle(2, 3, 7, 9));
 }
 
+// A magnification that would turn a usable imager spacing into an unusable
+// one ("inf mm" for 1e-300) counts as absent; the imager spacing stays.
+TEST_F(Dicom_files, MagnificationGivingAnUnusableSpacingIsAbsent) {
+  for (const char* factor : {"1e-300", "1e300"}) {
+    SCOPED_TRACE(factor);
+    Dicom_file_contents contents;
+    contents.pixels = gradient_pixels(10, 10);
+    contents.attributes_m = {{imager_pixel_spacing, "0.1\\0.1"}, {magnification, factor}};
+    const auto image = write_and_read(contents);
+    ASSERT_NE(image, nullptr);
+    double a = 0.0;
+    double b = 0.0;
+    EXPECT_EQ(image->facts().spacing_m.imager_pixel_spacing_m.get_pixel_spacing(a, b), 1);
+    EXPECT_EQ(image->facts().spacing_m.magnification_factor_m, 0.0);
+  }
+}
+
 TEST_F(Dicom_files, UltrasoundRegionsInOtherUnitsAreNoSpacing) {
   Dicom_file_contents contents;
   contents.pixels = gradient_pixels(10, 10);
@@ -224,7 +273,7 @@ TEST_F(Dicom_files, ManualCalibrationTakesOverThePixelSize) {
   contents.attributes_m = {{pixel_spacing, "0.2\\0.2"}};
   const auto image = write_and_read(contents);
   ASSERT_NE(image, nullptr);
-  Calibration_store store;
+  Image_calibrations store;
   Viewer_pipeline pipe(image.get(), 3, nullptr, &store);
   EXPECT_EQ(pipe.is_manually_calibrated(), 0);
   ASSERT_TRUE(pipe.set_manual_calibration(0.05, 0.07));

@@ -298,7 +298,7 @@ TEST_F(View_fixture, ToolConfigurationsReachTheOverlaysOfTheirType) {
 struct Zoom_command : Pipe_modifier {
   explicit Zoom_command(int* deleted) : deleted_m(deleted) {}
   ~Zoom_command() override { ++*deleted_m; }
-  void modify_pipe(Image_pipeline* pipe) override {
+  void modify_pipe(Image_pipeline* pipe) const override {
     Internal_pipe_state state;
     pipe->get_state(state);
     state.zoom_m = 3.0;

@@ -1,11 +1,11 @@
-// The view's store of manual calibrations: millimetres per image pixel,
+// The view's table of manual calibrations: millimetres per image pixel,
 // horizontally and vertically, set by hand for an image, and the place of
 // the "recalibrated" warning as fractions of the viewport.
 #pragma once
 
 #include <map>
 
-class Calibration_store {
+class Image_calibrations {
  public:
   // Ignores values that are not positive and finite; false then.
   bool set_calibration(int image_index, double x, double y);

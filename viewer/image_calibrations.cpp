@@ -1,12 +1,12 @@
-#include "viewer/calibration_store.h"
+#include "viewer/image_calibrations.h"
 
 #include <cmath>
 
 #include "host/qk_log.h"
 
-bool Calibration_store::set_calibration(int image_index, double x, double y) {
+bool Image_calibrations::set_calibration(int image_index, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || x <= 0.0 || y <= 0.0) {
-    qk_logf(qk_log_level::warning, "Calibration_store::set_calibration",
+    qk_logf(qk_log_level::warning, "Image_calibrations::set_calibration",
             "Calibration %g x %g mm per pixel refused.", x, y);
     return false;
   }
@@ -14,7 +14,7 @@ bool Calibration_store::set_calibration(int image_index, double x, double y) {
   return true;
 }
 
-int Calibration_store::get_calibration(int image_index, double& x, double& y) const {
+int Image_calibrations::get_calibration(int image_index, double& x, double& y) const {
   const auto it = calibrations_m.find(image_index);
   if (it == calibrations_m.end()) {
     x = y = 0.0;
@@ -25,16 +25,16 @@ int Calibration_store::get_calibration(int image_index, double& x, double& y) co
   return 1;
 }
 
-void Calibration_store::clear_calibration(int image_index) { calibrations_m.erase(image_index); }
+void Image_calibrations::clear_calibration(int image_index) { calibrations_m.erase(image_index); }
 
-void Calibration_store::set_warning_position(double fraction_x, double fraction_y) {
+void Image_calibrations::set_warning_position(double fraction_x, double fraction_y) {
   if (!std::isfinite(fraction_x) || !std::isfinite(fraction_y)) return;
   has_warning_position_m = true;
   warning_x_m = fraction_x;
   warning_y_m = fraction_y;
 }
 
-int Calibration_store::get_warning_position(double& fraction_x, double& fraction_y) const {
+int Image_calibrations::get_warning_position(double& fraction_x, double& fraction_y) const {
   fraction_x = warning_x_m;
   fraction_y = warning_y_m;
   return has_warning_position_m ? 1 : 0;

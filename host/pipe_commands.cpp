@@ -1,0 +1,28 @@
+#include "host/pipe_commands.h"
+
+#include "host/image_pipeline.h"
+
+Modify_pipe_wl::Modify_pipe_wl(const Internal_pipe_state& state, double width, double center,
+                               std::string description)
+    : width_change_m(width - state.window_width_m),
+      center_change_m(center - state.window_center_m),
+      description_m(std::move(description)) {}
+
+void Modify_pipe_wl::modify_pipe(Image_pipeline* pipe) const {
+  if (pipe == nullptr) return;
+  Internal_pipe_state state;
+  pipe->get_state(state);
+  state.window_width_m += width_change_m;
+  state.window_center_m += center_change_m;
+  if (!description_m.empty()) state.window_description_m = description_m;
+  pipe->set_state(state);
+}
+
+void Modify_pipe_wl_abs::modify_pipe(Image_pipeline* pipe) const {
+  if (pipe == nullptr) return;
+  Internal_pipe_state state;
+  pipe->get_state(state);
+  state.window_width_m = width_m;
+  state.window_center_m = center_m;
+  pipe->set_state(state);
+}
