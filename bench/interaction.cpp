@@ -96,7 +96,7 @@ std::unique_ptr<Dicom_image> mammogram() {
 
 struct Window_command : Pipe_modifier {
   explicit Window_command(double centre) : centre_m(centre) {}
-  void modify_pipe(Image_pipeline* pipe) override {
+  void modify_pipe(Image_pipeline* pipe) const override {
     if (auto* viewer_pipe = dynamic_cast<Viewer_pipeline*>(pipe))
       viewer_pipe->set_window(centre_m, 3000.0);
   }

@@ -13,7 +13,7 @@
 #include "host/qk_types.h"
 #include "measure/histogram.h"
 #include "measure/pixel_stats.h"
-#include "measure/polygon_spans.h"
+#include "measure/statistics_cache.h"
 #include "overlay/interactive_overlay.h"
 #include "overlay/spacing_result.h"
 
@@ -108,7 +108,6 @@ class Base_area_overlay : public Interactive_overlay {
   int histogram_valid_m = 0;
   int histogram_width_m = 0;
   int histogram_height_m = 0;
-  Value_counts value_counts_m;
   int area_result_state_m = NOT_CALIBRATED;
   double imager_area_m = -1.0;
   double pixel_area_m = -1.0;
@@ -146,7 +145,6 @@ class Base_area_overlay : public Interactive_overlay {
   void render_result(const Drawing_sink& sink, bool immediate);
   void place_histogram();
 
-  Polygon_scanner scanner_m;
-  Pixel_span_list spans_m;
-  Pixel_stats_engine engine_m;
+  // The pixel statistics of the outline, kept while it and the image stay.
+  Statistics_cache statistics_m;
 };

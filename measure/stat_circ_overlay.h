@@ -13,6 +13,7 @@
 #include "host/qk_types.h"
 #include "measure/histogram.h"
 #include "measure/pixel_stats.h"
+#include "measure/statistics_cache.h"
 #include "overlay/interactive_overlay.h"
 
 class Drawing_sink;
@@ -74,7 +75,6 @@ class Stat_circ_overlay : public Interactive_overlay {
   Histogram histogram_m;
   int histogram_width_m = 0;
   int histogram_height_m = 0;
-  Value_counts value_counts_m;
 
  private:
   QK_Point rim_point() const;
@@ -87,6 +87,6 @@ class Stat_circ_overlay : public Interactive_overlay {
   std::string statistics_text(const Pixel_stats& stats) const;
   void render(const Drawing_sink& sink);
 
-  Pixel_span_list spans_m;
-  Pixel_stats_engine engine_m;
+  // The pixel statistics of the circle, kept while it and the image stay.
+  Statistics_cache statistics_m;
 };

@@ -38,6 +38,7 @@ std::size_t Pixel_buffer::byte_size() const {
 
 void Pixel_buffer::set_value(int x, int y, int value) {
   if (x < 0 || y < 0 || x >= width_m || y >= height_m) return;
+  content_id_m.renew();
   const std::size_t i =
       static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) + static_cast<std::size_t>(x);
   switch (data_type_m) {

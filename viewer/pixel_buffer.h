@@ -4,11 +4,33 @@
 // removed (and sign-extended for signed data).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "host/image_data.h"
+
+// A content identity taken afresh by every new, copied or assigned buffer.
+class Content_id {
+ public:
+  Content_id() : value_m(next_s()) {}
+  Content_id(const Content_id&) : value_m(next_s()) {}
+  Content_id& operator=(const Content_id&) {
+    value_m = next_s();
+    return *this;
+  }
+  ~Content_id() = default;
+  void renew() { value_m = next_s(); }
+  unsigned long long value() const { return value_m; }
+
+ private:
+  static unsigned long long next_s() {
+    static std::atomic<unsigned long long> counter{0};
+    return ++counter;
+  }
+  unsigned long long value_m;
+};
 
 class Pixel_buffer : public Pixel_storage {
  public:
@@ -29,6 +51,7 @@ class Pixel_buffer : public Pixel_storage {
   int get_data_type() const override { return data_type_m; }
   int get_bits(Auto_bits_pointer& bits) const override;
   int get_bits_stored() const override { return bits_stored_m; }
+  unsigned long long get_content_id() const override { return content_id_m.value(); }
   void set_bits_stored(int bits) { bits_stored_m = bits; }
 
   bool empty() const { return width_m == 0 || height_m == 0; }
@@ -62,7 +85,8 @@ class Pixel_buffer : public Pixel_storage {
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;               // 0: not known
+  int bits_stored_m = 0;  // 0: not known
+  Content_id content_id_m;
   std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit
   std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
 };
