@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
                                    others)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(others == 1000 ? 6 : 12);
+          ->Iterations(others == 1000 ? 60 : 12);
   for (const bool texts : {false, true})
     for (const int n : {10, 100, 1000})
       benchmark::RegisterBenchmark(

@@ -57,21 +57,35 @@ void Cairo_display::clear_panes() {
 
 void Cairo_display::refresh() { immediate_m.clear(); }
 
-Text_extent Cairo_display::measure(const QK_Font& font, const std::string& utf8) {
-  // Bounded: a long session measures many texts once each.
-  constexpr std::size_t max_extents = 8192;
+namespace {
+
+// Keys of the extents kept: the font, a mark for what the text is, the text.
+std::string extent_key(const QK_Font& font, char kind, const std::string& text) {
   std::string key = font.name_m;
   key += '\0';
   key += std::to_string(font.size_m);
   key += '\0';
   key += std::to_string(font.style_m);
-  key += '\0';
-  key += utf8;
+  key += kind;
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+template <class F>
+Text_extent Cairo_display::kept_extent(std::string key, F&& compute) {
+  // Bounded: a long session measures many texts once each.
+  constexpr std::size_t max_extents = 8192;
   if (const auto it = extents_m.find(key); it != extents_m.end()) return it->second;
   if (extents_m.size() >= max_extents) extents_m.clear();
-  const Text_extent extent = fonts_m.measure(font, utf8);
+  const Text_extent extent = compute();
   extents_m.emplace(std::move(key), extent);
   return extent;
+}
+
+Text_extent Cairo_display::measure(const QK_Font& font, const std::string& utf8) {
+  return kept_extent(extent_key(font, 'u', utf8), [&] { return fonts_m.measure(font, utf8); });
 }
 
 void Cairo_display::get_size(int& width, int& height) {
@@ -133,14 +147,53 @@ int Cairo_display::get_bitmap_size(const std::string& file, int& width, int& hei
 void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& descent,
                                       int& width) {
   // A text with line feeds is a block of lines: one line's ascent and
-  // descent, the width of the widest line.
-  ascent = descent = width = 0;
-  for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
-    const Text_extent extent = measure(text.font_m, line);
-    ascent = extent.ascent;
-    descent = extent.descent;
-    width = std::max(width, extent.width);
+  // descent, the width of the widest line. Kept by the stored bytes, so a
+  // layout that measures its lines again converts nothing.
+  const Text_extent block = kept_extent(extent_key(text.font_m, 'b', text.text_m), [&] {
+    Text_extent e;
+    for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
+      const Text_extent extent = measure(text.font_m, line);
+      e.ascent = extent.ascent;
+      e.descent = extent.descent;
+      e.width = std::max(e.width, extent.width);
+    }
+    return e;
+  });
+  ascent = block.ascent;
+  descent = block.descent;
+  width = block.width;
+}
+
+const std::vector<cairo_glyph_t>& Cairo_display::glyphs_of(cairo_t* cr, const String_item& item) {
+  constexpr std::size_t max_texts = 8192;
+  std::string key = extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
+  key += '\0';
+  key += std::to_string(item.text.position_m.x_m);
+  key += ',';
+  key += std::to_string(item.text.position_m.y_m);
+  if (const auto it = glyphs_m.find(key); it != glyphs_m.end()) return it->second;
+  if (glyphs_m.size() >= max_texts) glyphs_m.clear();
+  // Each line of a text with line feeds sits one line height (ascent +
+  // descent) below the one before; each is placed as cairo_show_text
+  // places it from the line's start.
+  std::vector<cairo_glyph_t> all;
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  int y = item.text.position_m.y_m;
+  for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
+    const Text_extent extent = measure(item.text.font_m, line);
+    int x = item.text.position_m.x_m;
+    if (item.mode == 1) x -= extent.width / 2;
+    if (item.mode == 2) x -= extent.width;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, x, y, line.c_str(), static_cast<int>(line.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS)
+      all.insert(all.end(), glyphs, glyphs + count);
+    cairo_glyph_free(glyphs);
+    y += extent.ascent + extent.descent;
   }
+  return glyphs_m.emplace(std::move(key), std::move(all)).first->second;
 }
 
 void Cairo_display::set_color(const std::string& color) {
@@ -235,19 +288,11 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
             }
           },
           [&](const String_item& item) {
-            // Each line of a text with line feeds sits one line
-            // height (ascent + descent) below the one before.
-            int y = item.text.position_m.y_m;
-            for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
-              const Text_extent extent = measure(item.text.font_m, line);
-              int x = item.text.position_m.x_m;
-              if (item.mode == 1) x -= extent.width / 2;
-              if (item.mode == 2) x -= extent.width;
-              fonts_m.select(cr, item.text.font_m);
-              cairo_move_to(cr, x, y);
-              cairo_show_text(cr, line.c_str());
-              y += extent.ascent + extent.descent;
-            }
+            fonts_m.select(cr, item.text.font_m);
+            const std::vector<cairo_glyph_t>& glyphs = glyphs_of(cr, item);
+            // What cairo_show_text draws, without finding the glyphs again.
+            if (!glyphs.empty())
+              cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
           },
           [&](const Bitmap_item& item) {
             cairo_surface_t* picture = bitmaps_m.get(item.file);

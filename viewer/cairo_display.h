@@ -188,6 +188,11 @@ class Cairo_display : public Image_display, public Frame_surface {
   void stroke_style(cairo_t* cr, const Pen& pen);
   void clear_panes();
   Text_extent measure(const QK_Font& font, const std::string& utf8);
+  template <class F>
+  Text_extent kept_extent(std::string key, F&& compute);
+  // The glyphs of a text item as cairo_show_text would place them, kept by
+  // font, text and position; `cr` has the item's font selected.
+  const std::vector<cairo_glyph_t>& glyphs_of(cairo_t* cr, const String_item& item);
 
   // The kept frame (cairo_frames.cpp).
   const Box& box_of(const Item& item);
@@ -225,6 +230,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   bool front_whole_m = true;
   // Text extents by font and text: a layout measures the same lines again.
   std::unordered_map<std::string, Text_extent> extents_m;
+  std::unordered_map<std::string, std::vector<cairo_glyph_t>> glyphs_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };
