@@ -209,6 +209,11 @@ class Cairo_display : public Image_display, public Frame_surface {
   template <class F>
   void for_each_retained_in(const Box& box, F&& f);
   void copy_from_scratch(cairo_surface_t* target, const Box& box);
+  // Rasters `box` of `target` again: the background drawn clipped to it,
+  // then the items whole (see cairo_frames.cpp).
+  template <class Background, class Items>
+  void raster_rectangle(cairo_surface_t* target, const Box& box, Background&& background,
+                        Items&& items);
 
   int width_m;
   int height_m;

@@ -222,43 +222,52 @@ void Cairo_display::copy_from_scratch(cairo_surface_t* target, const Box& box) {
   cairo_destroy(cr);
 }
 
-void Cairo_display::raster_base(const Box& box) {
+template <class Background, class Items>
+void Cairo_display::raster_rectangle(cairo_surface_t* target, const Box& box,
+                                     Background&& background, Items&& items) {
   cairo_t* cr = cairo_create(scratch_m);
   cairo_save(cr);
   cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
   cairo_clip(cr);
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_paint(cr);
-  for (const Pane_picture& pane : panes_m) {
-    if (!box.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
-    cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
-    cairo_paint(cr);
-  }
+  background(cr);
   cairo_restore(cr);
   {
     Painter painter(*this, cr);
-    for_each_retained_in(box, [&](const Item& item) { painter.paint(item); });
+    items(painter);
   }
   cairo_destroy(cr);
-  copy_from_scratch(base_m, box);
+  copy_from_scratch(target, box);
+}
+
+void Cairo_display::raster_base(const Box& box) {
+  raster_rectangle(
+      base_m, box,
+      [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+        cairo_paint(cr);
+        for (const Pane_picture& pane : panes_m) {
+          if (!box.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
+          cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
+          cairo_paint(cr);
+        }
+      },
+      [&](Painter& painter) {
+        for_each_retained_in(box, [&](const Item& item) { painter.paint(item); });
+      });
 }
 
 void Cairo_display::raster_front(const Box& box) {
-  cairo_t* cr = cairo_create(scratch_m);
-  cairo_save(cr);
-  cairo_rectangle(cr, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, base_m, 0.0, 0.0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  {
-    Painter painter(*this, cr);
-    for (const Item& item : immediate_m)
-      if (box.meets(box_of(item))) painter.paint(item);
-  }
-  cairo_destroy(cr);
-  copy_from_scratch(surface_m, box);
+  raster_rectangle(
+      surface_m, box,
+      [&](cairo_t* cr) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, base_m, 0.0, 0.0);
+        cairo_paint(cr);
+      },
+      [&](Painter& painter) {
+        for (const Item& item : immediate_m)
+          if (box.meets(box_of(item))) painter.paint(item);
+      });
 }
 
 void Cairo_display::compare_immediate() {
