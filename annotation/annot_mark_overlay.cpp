@@ -2,8 +2,8 @@
 
 #include "host/pipe_overlay.h"
 #include "host/qk_assert.h"
-#include "host/qk_log.h"
 #include "overlay/overlay_registry.h"
+#include "overlay/record_frame.h"
 
 QK_REGISTER_OVERLAY("annotation_mark", Annot_mark_overlay)
 
@@ -38,11 +38,7 @@ int Annot_mark_overlay::key_release(int, int, QK_KEY key, unsigned char, int, un
 }
 
 void Annot_mark_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Annot_mark_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Annot_mark_overlay::save_state")) return;
   Annotation_overlay::save_state(record);
   record->put_value("type", "annotation_mark");
 }

@@ -44,7 +44,8 @@ void Annotation_overlay::set(Image_display* surface, int x, int y, int width, in
 // A negative movement steps forward through the sorted texts, a positive one
 // back, one entry per 120 units and wrapping at both ends; what is left
 // below one step stays in the accumulator. The current text first takes the
-// place of the entry it came from, so typed texts join the list.
+// place of the entry it came from, so typed texts join the list. A step to
+// another text is stored like any other text change.
 int Annotation_overlay::mouse_wheel(int, int, int state, short delta, int, unsigned int, void*) {
   // Saturated, so that movements that are never turned into steps (while
   // bit 1 of the state is set) cannot overflow it.
@@ -74,5 +75,7 @@ int Annotation_overlay::mouse_wheel(int, int, int state, short delta, int, unsig
   // The caret column stays, but within the new first line.
   col_m = std::clamp(
       col_m, 0, static_cast<int>(std::min<std::size_t>(strings_m.front()->text_m.size(), INT_MAX)));
+  // Another text is a change of what is stored, as typing it would be.
+  if (item.text_m != current.text_m) dirty();
   return 1;
 }

@@ -2,19 +2,15 @@
 // the escaped text.
 #include "annotation/annotation_overlay.h"
 #include "host/pipe_overlay.h"
-#include "host/qk_log.h"
 #include "host/tagparse.h"
 #include "overlay/overlay_registry.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 
 QK_REGISTER_OVERLAY("annotation_text", Annotation_overlay)
 
 void Annotation_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Annotation_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Annotation_overlay::save_state")) return;
   QK_String text;
   get_string(text);
   record->put_value("type", "annotation_text");
@@ -25,10 +21,7 @@ void Annotation_overlay::save_state(Pipe_overlay* record) const {
 
 void Annotation_overlay::restore_state(Pipe_overlay* record) {
   static constexpr const char* where = "Annotation_overlay::restore_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_restore(record, where)) return;
   read_coordinate_key(*record, "ox", origin_m.x_m, where, "X-coordinate is not set properly.");
   read_coordinate_key(*record, "oy", origin_m.y_m, where, "Y-coordinate is not set properly.");
   const char* text = record->get_value("text");

@@ -156,19 +156,22 @@ void Arrow_overlay::set(Image_display* surface, int x, int y, int width, int hei
   lay_out(surface, x, y, width, height, true);
 }
 
-// Stored record: the line's keys, but missing keys are errors here.
+// Stored record: the line's keys in image pixels, but missing keys are
+// errors here.
 
 void Arrow_overlay::save_state(Pipe_overlay* record) const {
   if (!record_to_save(record, "Arrow_overlay::save_state")) return;
   record->put_value("type", "annotation_arrow");
-  put_line_keys(*record, line_m);
+  put_line_keys(*record, ends_in_image());
 }
 
 void Arrow_overlay::restore_state(Pipe_overlay* record) {
   if (!record_to_restore(record, "Arrow_overlay::restore_state")) return;
-  read_line_keys(*record, line_m, "Arrow_overlay::restore_state",
+  QK_Line ends = ends_in_image();
+  read_line_keys(*record, ends, "Arrow_overlay::restore_state",
                  {"Start X-coordinate not set properly.", "Start Y-coordinate not set properly.",
                   "End X-coordinate not set properly.", "End Y-coordinate not set properly."},
                  qk_log_level::error);
-  create_state_m = complete_state_s;  // complete, even when keys were missing
+  set_ends_from_image(ends);
+  create_state_m = complete_state;  // complete, even when keys were missing
 }

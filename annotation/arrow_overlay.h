@@ -72,9 +72,8 @@ class Arrow_overlay : public Two_end_editing<Arrow_overlay> {
   double head_angle_m = 0.35;
 
  private:
-  friend class Two_click_editing<Arrow_overlay>;
-  friend class Two_end_editing<Arrow_overlay>;
-  static constexpr int complete_state_s = 2;
-  static constexpr Drag_state completion_drag_s = TIP;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 2;
+  static constexpr Drag_state completion_drag = TIP;
   static Line_part part_of(Drag_state ds);
 };

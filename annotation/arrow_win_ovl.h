@@ -1,7 +1,8 @@
 // Arrow_win_ovl: the arrow annotation held in device pixels of the pane,
 // as Line_win_ovl is for the line: it stays where it was drawn on the
 // screen whatever the zoom or pan, and needs no pipeline. Its stored record
-// has the arrow's keys.
+// is an image arrow's: the ends mapped into image pixels of the pipeline at
+// the time of saving, so that it comes back where it was drawn.
 #pragma once
 
 #include "annotation/arrow_overlay.h"

@@ -155,5 +155,5 @@ void Circle_overlay::restore_state(Pipe_overlay* record) {
       {"radius", &circle_m.y_radius_m, "Circle radius is not set properly."},
   };
   read_coordinate_keys(*record, keys, "Circle_overlay::restore_state");
-  create_state_m = complete_state_s;
+  create_state_m = complete_state;
 }

@@ -41,9 +41,9 @@ class Circle_overlay : public Two_click_editing<Circle_overlay> {
   Drag_state drag_state_m = NOTHING;
 
  private:
-  friend class Two_click_editing<Circle_overlay>;
-  static constexpr int complete_state_s = 2;
-  static constexpr Drag_state completion_drag_s = RIM;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 2;
+  static constexpr Drag_state completion_drag = RIM;
   void place_first(int x, int y);
   void place_second(int x, int y);
   void follow_pointer(int x, int y);

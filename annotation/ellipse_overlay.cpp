@@ -179,5 +179,5 @@ void Ellipse_overlay::restore_state(Pipe_overlay* record) {
       {"yradius", &ellipse_m.y_radius_m, "Y-radius is not set properly."},
   };
   read_coordinate_keys(*record, keys, "Ellipse_overlay::restore_state");
-  create_state_m = complete_state_s;  // complete, even when keys were missing
+  create_state_m = complete_state;  // complete, even when keys were missing
 }

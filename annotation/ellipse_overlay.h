@@ -46,9 +46,9 @@ class Ellipse_overlay : public Two_click_editing<Ellipse_overlay> {
   Drag_state drag_state_m = NOTHING;
 
  private:
-  friend class Two_click_editing<Ellipse_overlay>;
-  static constexpr int complete_state_s = 2;
-  static constexpr Drag_state completion_drag_s = CORNER;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 2;
+  static constexpr Drag_state completion_drag = CORNER;
   void place_first(int x, int y);
   void place_second(int x, int y);
   void follow_pointer(int x, int y);

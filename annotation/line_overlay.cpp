@@ -108,19 +108,21 @@ void Line_overlay::set(Image_display* surface, int x, int y, int width, int heig
   if (shows_retained_picture()) render(Draw_mode::retained);
 }
 
-// Stored record: the line's keys; a missing key is a warning.
+// Stored record: the line's keys in image pixels; a missing key is a warning.
 
 void Line_overlay::save_state(Pipe_overlay* record) const {
   if (!record_to_save(record, "Line_overlay::save_state")) return;
   record->put_value("type", "annotation_line");
-  put_line_keys(*record, line_m);
+  put_line_keys(*record, ends_in_image());
 }
 
 void Line_overlay::restore_state(Pipe_overlay* record) {
   if (!record_to_restore(record, "Line_overlay::restore_state")) return;
+  QK_Line ends = ends_in_image();
   read_line_keys(
-      *record, line_m, "Line_overlay::restore_state",
+      *record, ends, "Line_overlay::restore_state",
       {"Start X-coordinate is not set properly.", "Start Y-coordinate is not set properly.",
        "End X-coordinate is not set properly.", "End Y-coordinate is not set properly."});
-  create_state_m = complete_state_s;  // complete, even when keys were missing
+  set_ends_from_image(ends);
+  create_state_m = complete_state;  // complete, even when keys were missing
 }

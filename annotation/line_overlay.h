@@ -58,9 +58,8 @@ class Line_overlay : public Two_end_editing<Line_overlay> {
   QK_Point grab_m;
 
  private:
-  friend class Two_click_editing<Line_overlay>;
-  friend class Two_end_editing<Line_overlay>;
-  static constexpr int complete_state_s = 2;
-  static constexpr Drag_state completion_drag_s = SECOND_END;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 2;
+  static constexpr Drag_state completion_drag = SECOND_END;
   static Line_part part_of(Drag_state ds) { return line_part_of(ds); }
 };

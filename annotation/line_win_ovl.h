@@ -1,6 +1,8 @@
 // Line_win_ovl: the line annotation held in device pixels of the pane. It
 // stays where it was drawn on the screen whatever the zoom or pan of the
-// image, and needs no pipeline. Its stored record has the line's keys.
+// image, and needs no pipeline. Its stored record is an image line's: the
+// ends mapped into image pixels of the pipeline at the time of saving, so
+// that it comes back where it was drawn.
 #pragma once
 
 #include "annotation/line_overlay.h"

@@ -57,9 +57,11 @@ int Point_overlay::button_press(int x, int y, int button, int, unsigned int, voi
   if (!require_pipe("Point_overlay::button_press")) return 0;
   if (button != 1) return other_button_result();
   if (!is_complete()) {
-    // The first click places the point; no drag starts.
+    // The first click places the point, complete at once: no drag starts,
+    // so the placement itself is the change to store.
     marker_m.center_m = to_image(x, y);
-    create_state_m = complete_state_s;
+    create_state_m = complete_state;
+    dirty();
     return 1;
   }
   return grab_step(x, y);
@@ -132,5 +134,5 @@ void Point_overlay::restore_state(Pipe_overlay* record) {
       {"y", &marker_m.center_m.y_m, "Y-coordinate is not set properly."},
   };
   read_coordinate_keys(*record, keys, "Point_overlay::restore_state");
-  create_state_m = complete_state_s;
+  create_state_m = complete_state;
 }

@@ -44,8 +44,8 @@ class Point_overlay : public Two_click_editing<Point_overlay> {
   Drag_state drag_state_m = NOTHING;
 
  private:
-  friend class Two_click_editing<Point_overlay>;
-  static constexpr int complete_state_s = 2;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 2;
   int grab(int x, int y);
   void move_dragged(int x, int y);
 

@@ -27,7 +27,7 @@ Polyline_overlay::Polyline_overlay(Image_view* view, Tagparse* config)
 
 Polyline_overlay::Polyline_overlay(Image_view* view, std::vector<QK_Line> segments)
     : Two_click_editing<Polyline_overlay>(view, nullptr),
-      create_state_m(complete_state_s),
+      create_state_m(complete_state),
       fixed_m(1) {
   for (const QK_Line& segment : segments) append_segment(segment);
 }
@@ -149,7 +149,9 @@ int Polyline_overlay::double_click(int, int, int button, int, unsigned int, void
   // segment; the next press removes it.
   if (picked_m == 0 || button != 1 || is_complete()) return 0;
   drag_state_m = NOTHING;
-  create_state_m = complete_state_s;
+  create_state_m = complete_state;
+  // The finished chain is what is stored now; no release ends a drag here.
+  dirty();
   return 1;
 }
 
@@ -248,5 +250,5 @@ void Polyline_overlay::restore_state(Pipe_overlay* record) {
     }
   }
   trailing_removed_m = 1;
-  create_state_m = complete_state_s;  // complete, and empty without "nodes"
+  create_state_m = complete_state;  // complete, and empty without "nodes"
 }

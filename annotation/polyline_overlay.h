@@ -82,8 +82,8 @@ class Polyline_overlay : public Two_click_editing<Polyline_overlay> {
   Bound_box bound_m;
 
  private:
-  friend class Two_click_editing<Polyline_overlay>;
-  static constexpr int complete_state_s = 3;
+  friend struct Editing_hooks;
+  static constexpr int complete_state = 3;
   void follow_pointer(int x, int y);
   int grab(int x, int y);
   void move_dragged(int x, int y);

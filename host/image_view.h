@@ -79,6 +79,12 @@ class Image_view {
   virtual int is_hiding_dcm_olys() const { return 0; }
   virtual int is_showing_overlay_plugins() const { return 1; }
   virtual std::string get_user() const { return {}; }
+  // The information text: the switch that hides it, whether the status
+  // icon bar may move to the corner the anatomy chooses, and whether its
+  // dynamic lines follow the view state while a cine loop runs.
+  virtual int is_hiding_image_info() const { return 0; }
+  virtual int allows_dynamic_bar_position() const { return 0; }
+  virtual int allows_update_during_cine() const { return 0; }
 
   // Layout: rows and columns of tiles, and the image shown at a point of
   // the view's window (-1 where none is).

@@ -13,6 +13,7 @@
 #include "overlay/handles.h"
 #include "overlay/hit_test.h"
 #include "overlay/overlay_registry.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 #include "overlay/result_label.h"
 #include "overlay/shadowed_line.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view no_pipe = "No pipe specified.";
 constexpr int default_distance = 20;  // result offset and click threshold
-constexpr int complete_state = 4;
 // Pens: the lines and handles, the closing line and the second line's
 // preview, which are broken.
 constexpr Pen line_pen{2, 0};
@@ -55,7 +55,7 @@ int Angle_overlay::is_completely_created() const {
 
 // Calculation.
 
-void Angle_overlay::calculate() {
+void Angle_overlay::calculate() const {
   const double aspect = pipe_m != nullptr ? pipe_m->get_pixel_aspect_ratio() : 1.0;
   man_calibrated_m = pipe_m != nullptr ? pipe_m->is_manually_calibrated() : 0;
   const double angle = UM_calculate_angle(first_line_m, second_line_m, aspect, angle_position_m);
@@ -242,10 +242,13 @@ int Angle_overlay::button_release(int x, int y, int button, int, unsigned int, v
       }
       return 1;
     case 3:
+      // The release ends the second line as the completing press would, and
+      // ends its drag with it: the angle is complete and stored.
       if (is_beyond_click(x, y, second_line_m.first_m)) {
         second_line_m.second_m = to_image(x, y);
         create_state_m = complete_state;
         calculate();
+        finish_change(drag_state_m);
       }
       return 1;
     case complete_state:
@@ -349,11 +352,7 @@ void Angle_overlay::set(Image_display* surface, int x, int y, int width, int hei
 // Stored record.
 
 void Angle_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Angle_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Angle_overlay::save_state")) return;
   record->put_value("type", "measure_angle");
   const std::pair<const char*, int> coordinates[] = {
       {"s1x", first_line_m.first_m.x_m},      {"s1y", first_line_m.first_m.y_m},
@@ -363,19 +362,14 @@ void Angle_overlay::save_state(Pipe_overlay* record) const {
       {"rx", result_string_m.position_m.x_m}, {"ry", result_string_m.position_m.y_m},
   };
   for (const auto& [key, value] : coordinates) record->put_value(key, int_text(value));
-  // The label text is a cache of the geometry; a const save may fill it.
-  if (result_string_m.text_m.empty()) const_cast<Angle_overlay*>(this)->calculate();
+  if (result_string_m.text_m.empty()) calculate();
   record->put_value("res", result_string_m.text_m);
   record->put_value("man_calibrated", man_calibrated_m != 0 ? "1" : "0");
   record->put_value("nsqc", "1");
 }
 
 void Angle_overlay::restore_state(Pipe_overlay* record) {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Angle_overlay::restore_state",
-           "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_restore(record, "Angle_overlay::restore_state")) return;
   const Coordinate_key keys[] = {
       {"s1x", &first_line_m.first_m.x_m, "Start X-coordinate 1 not set properly."},
       {"s1y", &first_line_m.first_m.y_m, "Start Y-coordinate 1 not set properly."},

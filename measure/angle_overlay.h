@@ -58,8 +58,9 @@ class Angle_overlay : public Interactive_overlay {
   int is_completely_created() const override;
 
  public:
-  // Recomputes the angle and the label text.
-  void calculate();
+  // Recomputes the angle and the label text: the results, a cache of the
+  // two lines and the pipeline that the const save fills when it is empty.
+  void calculate() const;
 
   // The key held to make the second line start at the first line's end.
   static constexpr QK_KEY vertex_key = qk_key::modifier_2;
@@ -69,18 +70,24 @@ class Angle_overlay : public Interactive_overlay {
   // The closing line between the two ends that do not form the vertex.
   QK_Line closing_line() const;
 
+  // Construction state 0 to 4; complete in the last one.
+  static constexpr int complete_state = 4;
+
+  // The results of calculate() are mutable: they are a cache of the lines
+  // and the pipeline, with calculate() their one writer. The label's
+  // position is the overlay's own state; its text is the result.
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
-  Angle_position angle_position_m = ANGLE_POSITION_UNKNOWN;
+  mutable Angle_position angle_position_m = ANGLE_POSITION_UNKNOWN;
   QK_Line first_line_m;
   QK_Line second_line_m;
   QK_Point grab_m;
   int result_offset_m = 20;
-  int man_calibrated_m = 0;
+  mutable int man_calibrated_m = 0;
   int click_threshold_m = 20;
   int vertex_key_m = 0;
   int result_drag_m = 0;
-  QK_String result_string_m;
+  mutable QK_String result_string_m;
   QK_Point result_grab_m;
 
  private:

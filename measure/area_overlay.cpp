@@ -10,7 +10,7 @@ Area_overlay::Area_overlay(Image_view* view, Tagparse* config) : Base_area_overl
   title_m = localize_text(app_m, "Area");
 }
 
-void Area_overlay::calculate() {
+void Area_overlay::calculate() const {
   reset_values();
   calculate_area();
   format_result(result_string_m.text_m);

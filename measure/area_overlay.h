@@ -10,6 +10,6 @@ class Area_overlay : public Base_area_overlay {
   int get_mouse_tooltip_text(CPoint point, CRect& area, std::string& text) override;
 
  protected:
-  void calculate() override;
+  void calculate() const override;
   void internal_save_state(Pipe_overlay* record) const override;
 };

@@ -22,7 +22,7 @@ constexpr std::size_t max_area_text = 31;
 
 }  // namespace
 
-void Base_area_overlay::reset_values() {
+void Base_area_overlay::reset_values() const {
   result_string_m.text_m.clear();
   description_m.clear();
   imager_area_m = pixel_area_m = us_area_m = manual_area_m = magnified_area_m = 0.0;
@@ -37,11 +37,12 @@ void Base_area_overlay::update_precision() {
   precision_m = std::min(Distance_overlay::decimals(sx * sy / pipe_m->get_zoom()), max_precision);
 }
 
-int Base_area_overlay::calculate_area() {
+int Base_area_overlay::calculate_area() const {
   result_string_m.text_m.clear();
   const std::vector<QK_Line>& edges = edges_m;
   const Spacing_measurements m = measure_with_spacing_sources(
-      pipe_m, [&edges](double a, double b) { return UM_calculate_area(edges, a, b); });
+      pipe_m, [&edges](double a, double b) { return UM_calculate_area(edges, a, b); },
+      Pixel_reading_rule::area);
   imager_area_m = m.imager;
   magnified_area_m = m.magnified;
   pixel_area_m = m.pixel;
@@ -63,7 +64,7 @@ void Base_area_overlay::pretty_print(std::string& text, double mm2) const {
   text += buffer;
 }
 
-void Base_area_overlay::format_result(std::string& short_text) {
+void Base_area_overlay::format_result(std::string& short_text) const {
   Spacing_measurements m;
   m.state = area_result_state_m;
   m.imager = imager_area_m;
@@ -88,7 +89,7 @@ void Base_area_overlay::format_result(std::string& short_text) {
   short_text = texts.short_text;
 }
 
-int Base_area_overlay::calculate_statistics() {
+int Base_area_overlay::calculate_statistics() const {
   static constexpr std::string_view where = "Base_area_overlay::calculate_statistics";
   if (!require_pipe(where)) return 0;
   Pixel_grid grid;
@@ -138,14 +139,14 @@ int Base_area_overlay::calculate_statistics() {
   return 1;
 }
 
-void Base_area_overlay::calculate_histogram() {
+void Base_area_overlay::calculate_histogram() const {
   histogram_width_m = viewport_width_m / 8;
   histogram_height_m = histogram_width_m / 2;
   histogram_valid_m =
       statistics_m.make_histogram(histogram_m, max_m, min_m, histogram_width_m, histogram_height_m);
 }
 
-void Base_area_overlay::measure_label_extent() {
+void Base_area_overlay::measure_label_extent() const {
   if (output_m == nullptr) {
     qk_log(qk_log_level::error, "Base_area_overlay::measure_label_extent",
            "Failed to calculate get_string_extent. No output_m.");

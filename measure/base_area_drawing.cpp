@@ -94,7 +94,7 @@ void Base_area_overlay::draw() {
     draw_shadowed_line(sink, to_device(QK_Line(edges_m.back().second_m, edges_m.front().first_m)),
                        color_m);
   }
-  if (create_state_m != closed_state) {
+  if (create_state_m != complete_state) {
     if (!edges_m.empty()) {
       sink.set_line_width(edge_width);
       sink.set_line_style(0);
@@ -116,8 +116,8 @@ void Base_area_overlay::set(Image_display* surface, int x, int y, int width, int
   if (!shows_retained_picture() || pipe_m == nullptr) return;
   const Drawing_sink sink(*output_m, Draw_mode::retained);
   sink.set_clip_rect(viewport().clip_rect());
-  if (create_state_m == closed_state) calculate();
+  if (create_state_m == complete_state) calculate();
   render_outline(sink, false);
-  if (create_state_m == closed_state) render_result(sink, false);
+  if (create_state_m == complete_state) render_result(sink, false);
   sink.reset_clip();
 }

@@ -1,6 +1,5 @@
 #include "measure/base_area_overlay.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "host/image_pipeline.h"
@@ -17,12 +16,6 @@ constexpr std::string_view pipe_not_accessible = "Pipe not accessible.";
 constexpr int default_result_offset = 20;
 // Half-size of the box around the centre handle that picks it.
 constexpr int center_pick_size = 2;
-
-bool inside(const QK_Rectangle& region, const QK_Point& p) {
-  const auto [x_lo, x_hi] = std::minmax(region.ul_m.x_m, region.lr_m.x_m);
-  const auto [y_lo, y_hi] = std::minmax(region.ul_m.y_m, region.lr_m.y_m);
-  return p.x_m >= x_lo && p.x_m <= x_hi && p.y_m >= y_lo && p.y_m <= y_hi;
-}
 
 }  // namespace
 
@@ -104,7 +97,7 @@ int Base_area_overlay::button_press(int x, int y, int button, int, unsigned int,
   if (!require_pipe("Base_area_overlay::button_press", pipe_not_accessible)) return 0;
   QK_REQUIRE_OR_RETURN(picked_m != 0, "picked_m", 0);
   if (button != 1) return other_button_result();
-  if (create_state_m < closed_state) {
+  if (create_state_m < complete_state) {
     if (us_tissue_region_test(x, y) == 0) return 0;
     crossing_m = 0;
     add_vertex(to_image(x, y));
@@ -121,7 +114,7 @@ int Base_area_overlay::button_press(int x, int y, int button, int, unsigned int,
 }
 
 int Base_area_overlay::double_click(int x, int y, int button, int, unsigned int, void*) {
-  if (button != 1 || picked_m == 0 || create_state_m == closed_state) return 0;
+  if (button != 1 || picked_m == 0 || create_state_m == complete_state) return 0;
   if (edges_m.size() < 3 || crossing_m != 0 || us_tissue_region_test(x, y) == 0) return 1;
   edges_m.back().second_m = edges_m.front().first_m;
   const QK_Line& closing = edges_m.back();
@@ -130,10 +123,12 @@ int Base_area_overlay::double_click(int x, int y, int button, int, unsigned int,
       edges_m.pop_back();
       return 1;
     }
-  create_state_m = closed_state;
-  // The release that follows ends as a drag of the last vertex.
+  create_state_m = complete_state;
+  // The release that follows ends as a drag of the last vertex, which goes
+  // back to where the double click put it when that release crosses edges.
   drag_state_m = EDGE_END;
   edge_index_m = static_cast<int>(edges_m.size()) - 2;
+  press_point_m = edges_m[static_cast<std::size_t>(edge_index_m)].second_m;
   return 1;
 }
 
@@ -150,10 +145,8 @@ int Base_area_overlay::pointer_move(int x, int y, int, unsigned int, void*) {
 // Editing.
 
 bool Base_area_overlay::edge_leaves_tissue(const QK_Point& delta) const {
-  QK_Rectangle region;
-  if (pipe_m->get_tissue_region(region) != 1) return false;
   const QK_Line& e = edges_m[static_cast<std::size_t>(edge_index_m)];
-  return !inside(region, e.first_m + delta) || !inside(region, e.second_m + delta);
+  return !in_tissue_region(e.first_m + delta) || !in_tissue_region(e.second_m + delta);
 }
 
 void Base_area_overlay::move_vertex(const QK_Point& p) {
@@ -212,7 +205,7 @@ int Base_area_overlay::pointer_drag(int x, int y, int buttons, int, unsigned int
   if (!require_pipe("Base_area_overlay::pointer_drag", pipe_not_accessible)) return 0;
   if ((buttons & 1) == 0 || picked_m == 0) return 0;
   if (create_state_m == 1 || create_state_m == 2) return pointer_move(x, y, 0, 0, nullptr);
-  if (create_state_m != closed_state || (drag_state_m == NOTHING && result_drag_m == 0)) return 0;
+  if (create_state_m != complete_state || (drag_state_m == NOTHING && result_drag_m == 0)) return 0;
   moved_m = 1;
   bool redraw_needed = true;
   if (!move_dragged(x, y, redraw_needed)) return 0;
@@ -242,7 +235,7 @@ void Base_area_overlay::undo_crossing() {
 int Base_area_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
   if (!require_pipe("Base_area_overlay::button_release", pipe_not_accessible)) return 0;
   if (button != 1) return other_button_result();
-  if (picked_m == 0 || create_state_m != closed_state) return 0;
+  if (picked_m == 0 || create_state_m != complete_state) return 0;
   if (drag_state_m == NOTHING && result_drag_m == 0) return 0;
   if (moved_m != 0 && (drag_state_m == EDGE_END || drag_state_m == WHOLE_EDGE)) update_precision();
   moved_m = 0;

@@ -53,10 +53,12 @@ class Base_area_overlay : public Interactive_overlay {
   int can_be_rotated() override { return 1; }
 
  protected:
-  int is_completely_created() const override { return create_state_m == closed_state ? 1 : 0; }
+  int is_completely_created() const override { return create_state_m == complete_state ? 1 : 0; }
 
-  // Own virtual operations.
-  virtual void calculate() = 0;
+  // Own virtual operations. calculate() recomputes the results: a cache of
+  // the outline, the image and the spacing sources that the const save
+  // fills when the label is empty.
+  virtual void calculate() const = 0;
   virtual int pick_test(int x, int y, Drag_state* ds);
   // Writes "type" and the subclass keys.
   virtual void internal_save_state(Pipe_overlay* record) const = 0;
@@ -74,23 +76,26 @@ class Base_area_overlay : public Interactive_overlay {
   int create_state() const { return create_state_m; }
   const QK_String& result_label() const { return result_string_m; }
 
-  static constexpr int closed_state = 3;
+  static constexpr int complete_state = 3;
   // The largest precision kept from a stored record.
   static constexpr int max_precision = 20;
 
  protected:
-  // Calculations shared by the subclasses.
-  void reset_values();
-  int calculate_area();
-  int calculate_statistics();
-  void calculate_histogram();
-  void format_result(std::string& short_text);
+  // Calculations shared by the subclasses' calculate().
+  void reset_values() const;
+  int calculate_area() const;
+  int calculate_statistics() const;
+  void calculate_histogram() const;
+  void format_result(std::string& short_text) const;
   void pretty_print(std::string& text, double mm2) const;
   // Measures the label extent (ERROR without a surface).
-  void measure_label_extent();
+  void measure_label_extent() const;
   // The tooltip of the label whose box reaches `below` under its position.
   int label_tooltip(CPoint point, int below, std::string& text);
 
+  // The results of calculate() are mutable: they are a cache, with the
+  // calculations their one writer. The label's position is the overlay's own
+  // state; its text is the result.
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
   QK_Point grab_m;
@@ -98,34 +103,34 @@ class Base_area_overlay : public Interactive_overlay {
   int edge_index_m = 0;
   int crossing_m = 0;
   int result_drag_m = 0;
-  QK_String result_string_m;
+  mutable QK_String result_string_m;
   QK_Point result_grab_m;
   QK_Point press_point_m;
   int result_offset_m = 20;
   int precision_m = -1;
   int moved_m = 0;
-  Histogram histogram_m;
-  int histogram_valid_m = 0;
-  int histogram_width_m = 0;
-  int histogram_height_m = 0;
-  int area_result_state_m = NOT_CALIBRATED;
-  double imager_area_m = -1.0;
-  double pixel_area_m = -1.0;
-  double us_area_m = -1.0;
-  double manual_area_m = -1.0;
-  double magnified_area_m = -1.0;
-  double mean_m = 0.0;
-  double deviation_m = 0.0;
-  double total_m = 0.0;
-  double min_m = 0.0;
-  double max_m = 0.0;
-  int pixel_count_m = 0;
-  int text_width_m = 0;
-  int text_ascent_m = 0;
-  int text_descent_m = 0;
-  std::string description_m;
+  mutable Histogram histogram_m;
+  mutable int histogram_valid_m = 0;
+  mutable int histogram_width_m = 0;
+  mutable int histogram_height_m = 0;
+  mutable int area_result_state_m = NOT_CALIBRATED;
+  mutable double imager_area_m = -1.0;
+  mutable double pixel_area_m = -1.0;
+  mutable double us_area_m = -1.0;
+  mutable double manual_area_m = -1.0;
+  mutable double magnified_area_m = -1.0;
+  mutable double mean_m = 0.0;
+  mutable double deviation_m = 0.0;
+  mutable double total_m = 0.0;
+  mutable double min_m = 0.0;
+  mutable double max_m = 0.0;
+  mutable int pixel_count_m = 0;
+  mutable int text_width_m = 0;
+  mutable int text_ascent_m = 0;
+  mutable int text_descent_m = 0;
+  mutable std::string description_m;
   std::string title_m;
-  int man_calibrated_m = 0;
+  mutable int man_calibrated_m = 0;
   // The statistics gather the value counts only for a histogram.
   bool count_values_m = false;
 
@@ -146,5 +151,5 @@ class Base_area_overlay : public Interactive_overlay {
   void place_histogram();
 
   // The pixel statistics of the outline, kept while it and the image stay.
-  Statistics_cache statistics_m;
+  mutable Statistics_cache statistics_m;
 };

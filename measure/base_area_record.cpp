@@ -4,16 +4,12 @@
 
 #include "host/image_pipeline.h"
 #include "host/pipe_overlay.h"
-#include "host/qk_log.h"
 #include "measure/base_area_overlay.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 
 void Base_area_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Base_area_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Base_area_overlay::save_state")) return;
   internal_save_state(record);
   std::string nodes;
   if (!edges_m.empty()) {
@@ -26,9 +22,7 @@ void Base_area_overlay::save_state(Pipe_overlay* record) const {
   record->put_value("nodes", nodes);
   record->put_value("rx", int_text(result_string_m.position_m.x_m));
   record->put_value("ry", int_text(result_string_m.position_m.y_m));
-  // The label text caches the geometry's result; filling it changes
-  // nothing stored, so a const save may do it.
-  if (result_string_m.text_m.empty()) const_cast<Base_area_overlay*>(this)->calculate();
+  if (result_string_m.text_m.empty()) calculate();
   record->put_value("res", result_string_m.text_m);
   if (precision_m != -1) record->put_value("precision", int_text(precision_m));
   if (histogram_valid_m != 0 && pipe_m != nullptr) histogram_m.save_state(record, pipe_m);
@@ -36,10 +30,7 @@ void Base_area_overlay::save_state(Pipe_overlay* record) const {
 
 void Base_area_overlay::restore_state(Pipe_overlay* record) {
   static constexpr std::string_view where = "Base_area_overlay::restore_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_restore(record, where)) return;
   edges_m.clear();
   if (const char* nodes = record->get_value("nodes")) {
     bool first = true;
@@ -63,5 +54,5 @@ void Base_area_overlay::restore_state(Pipe_overlay* record) {
     precision_m = precision < 0 ? -1 : std::min(precision, max_precision);
   if (const char* res = record->get_value("res")) result_string_m.text_m = res;
   if (pipe_m != nullptr) histogram_m.restore_state(record, pipe_m);
-  create_state_m = closed_state;
+  create_state_m = complete_state;
 }

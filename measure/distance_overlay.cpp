@@ -11,6 +11,7 @@
 #include "host/um_calculate.h"
 #include "overlay/app_text.h"
 #include "overlay/overlay_registry.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 #include "overlay/result_label.h"
 
@@ -21,12 +22,6 @@ namespace {
 constexpr int default_result_offset = 20;
 // Longest text one length is printed into.
 constexpr std::size_t max_length_text = 127;
-
-bool inside(const QK_Rectangle& region, const QK_Point& p) {
-  const auto [x_lo, x_hi] = std::minmax(region.ul_m.x_m, region.lr_m.x_m);
-  const auto [y_lo, y_hi] = std::minmax(region.ul_m.y_m, region.lr_m.y_m);
-  return p.x_m >= x_lo && p.x_m <= x_hi && p.y_m >= y_lo && p.y_m <= y_hi;
-}
 
 }  // namespace
 
@@ -77,7 +72,7 @@ Spacing_measurements Distance_overlay::measurements() const {
   return m;
 }
 
-void Distance_overlay::format_result(std::string& short_text) {
+void Distance_overlay::format_result(std::string& short_text) const {
   Spacing_result_texts texts;
   auto value_text = [this](double mm) {
     std::string text;
@@ -94,7 +89,7 @@ void Distance_overlay::format_result(std::string& short_text) {
   short_text = texts.short_text;
 }
 
-void Distance_overlay::calculate() {
+void Distance_overlay::calculate() const {
   result_string_m.text_m.clear();
   const QK_Line line = line_m;
   const Spacing_measurements m = measure_with_spacing_sources(pipe_m, [&line](double a, double b) {
@@ -180,14 +175,12 @@ int Distance_overlay::button_press(int x, int y, int button, int modifiers, unsi
 }
 
 bool Distance_overlay::drag_leaves_tissue(int x, int y) const {
-  QK_Rectangle region;
-  if (pipe_m->get_tissue_region(region) != 1) return false;
   const QK_Point p = to_image(x, y);
-  if (drag_state_m == FIRST_END || drag_state_m == SECOND_END) return !inside(region, p);
+  if (drag_state_m == FIRST_END || drag_state_m == SECOND_END) return !in_tissue_region(p);
   if (drag_state_m == WHOLE_LINE) {
     QK_Line moved = line_m;
     moved += (p - grab_m) - line_m.first_m;
-    return !inside(region, moved.first_m) || !inside(region, moved.second_m);
+    return !in_tissue_region(moved.first_m) || !in_tissue_region(moved.second_m);
   }
   return false;
 }
@@ -247,18 +240,12 @@ void Distance_overlay::set(Image_display* surface, int x, int y, int width, int 
 // Stored record.
 
 void Distance_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Distance_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Distance_overlay::save_state")) return;
   Line_overlay::save_state(record);
   record->put_value("type", "measure_distance");
   record->put_value("rx", int_text(result_string_m.position_m.x_m));
   record->put_value("ry", int_text(result_string_m.position_m.y_m));
-  // The result is a cache of the geometry; filling it changes nothing that
-  // is stored, so a const save may do it.
-  if (result_string_m.text_m.empty()) const_cast<Distance_overlay*>(this)->calculate();
+  if (result_string_m.text_m.empty()) calculate();
   record->put_value("res", result_string_m.text_m.substr(0, stored_result_length));
   if (precision_m != -1) record->put_value("precision", int_text(precision_m));
   record->put_value("man_calibrated", man_calibrated_m != 0 ? "1" : "0");
@@ -266,11 +253,7 @@ void Distance_overlay::save_state(Pipe_overlay* record) const {
 }
 
 void Distance_overlay::restore_state(Pipe_overlay* record) {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Distance_overlay::restore_state",
-           "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_restore(record, "Distance_overlay::restore_state")) return;
   Line_overlay::restore_state(record);
   const Coordinate_key keys[] = {
       {"rx", &result_string_m.position_m.x_m, "Origin X-coordinate is not set properly."},
@@ -280,5 +263,4 @@ void Distance_overlay::restore_state(Pipe_overlay* record) {
   int precision = 0;
   if (read_optional_int_key(*record, "precision", precision))
     precision_m = precision < 0 ? -1 : std::min(precision, max_precision);  // -1: automatic
-  create_state_m = 2;
 }

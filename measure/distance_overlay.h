@@ -34,10 +34,12 @@ class Distance_overlay : public Line_overlay {
   int can_be_rotated() override { return 0; }
   void create(int x1, int y1, int x2, int y2) override;
 
-  // Recomputes the lengths, the state, both texts and the label extent.
-  void calculate();
+  // Recomputes the lengths, the state, both texts and the label extent: the
+  // results, a cache of the line and the spacing sources that the const
+  // save fills when it is empty.
+  void calculate() const;
   // Builds description_m and, into `short_text`, the label text.
-  void format_result(std::string& short_text);
+  void format_result(std::string& short_text) const;
   // Appends one length: " %-.4g mm", or " %.<precision>f mm".
   void pretty_print(std::string& text, double mm) const;
   // Decimals for lengths shown at `mm_per_device_pixel` (> 0).
@@ -52,22 +54,25 @@ class Distance_overlay : public Line_overlay {
   using Line_overlay::pick_test;
   int pick_test(int x, int y, Drag_state* ds) override;
 
-  int length_result_state_m = NOT_CALIBRATED;
+  // The results of calculate() are mutable: they are a cache of the line
+  // and the spacing sources, with calculate() their one writer. The label's
+  // position is the overlay's own state; its text is the result.
+  mutable int length_result_state_m = NOT_CALIBRATED;
   int result_drag_m = 0;
-  QK_String result_string_m;
-  std::string description_m;
+  mutable QK_String result_string_m;
+  mutable std::string description_m;
   QK_Point result_grab_m;
   int result_offset_m = 20;
-  double imager_length_m = -1.0;
-  double magnified_length_m = -1.0;
-  double us_length_m = -1.0;
-  double pixel_length_m = -1.0;
-  double manual_length_m = -1.0;
-  int text_width_m = 0;
-  int text_ascent_m = 0;
-  int text_descent_m = 0;
+  mutable double imager_length_m = -1.0;
+  mutable double magnified_length_m = -1.0;
+  mutable double us_length_m = -1.0;
+  mutable double pixel_length_m = -1.0;
+  mutable double manual_length_m = -1.0;
+  mutable int text_width_m = 0;
+  mutable int text_ascent_m = 0;
+  mutable int text_descent_m = 0;
   int precision_m = -1;
-  int man_calibrated_m = 0;
+  mutable int man_calibrated_m = 0;
 
  private:
   QK_Line connector() const;

@@ -11,7 +11,7 @@ Hist_area_overlay::Hist_area_overlay(Image_view* view, Tagparse* config)
   count_values_m = true;
 }
 
-void Hist_area_overlay::calculate() {
+void Hist_area_overlay::calculate() const {
   reset_values();
   const int stats = calculate_statistics();
   if (stats != 0) calculate_histogram();

@@ -11,6 +11,7 @@
 #include "measure/pixel_stats.h"
 #include "overlay/drawing_sink.h"
 #include "overlay/overlay.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 #include "overlay/shadowed_line.h"
 
@@ -155,10 +156,7 @@ void Histogram::set(Image_display* surface, int, const std::string& colour) cons
 
 void Histogram::save_state(Pipe_overlay* record, const Image_pipeline* pipe) const {
   static constexpr std::string_view where = "Histogram::save_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Pipe overlay is NULL. Histogram state not saved.");
-    return;
-  }
+  if (!record_present(record, where, "Pipe overlay is NULL. Histogram state not saved.")) return;
   if (pipe == nullptr) {
     qk_log(qk_log_level::error, where, "Image pipeline is NULL. Histogram state not saved.");
     return;
@@ -185,10 +183,7 @@ void Histogram::save_state(Pipe_overlay* record, const Image_pipeline* pipe) con
 
 void Histogram::restore_state(Pipe_overlay* record, const Image_pipeline* pipe) {
   static constexpr std::string_view where = "Histogram::restore_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Pipe overlay is NULL. Histogram not restored");
-    return;
-  }
+  if (!record_present(record, where, "Pipe overlay is NULL. Histogram not restored")) return;
   if (pipe == nullptr) {
     qk_log(qk_log_level::error, where, "Image_pipeline is NULL. Histogram not restored");
     return;

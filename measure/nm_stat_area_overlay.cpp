@@ -14,7 +14,7 @@ NM_Stat_area_overlay::NM_Stat_area_overlay(Image_view* view, Tagparse* config)
   title_m = localize_text(app_m, "NM Statistics area");
 }
 
-void NM_Stat_area_overlay::calculate() {
+void NM_Stat_area_overlay::calculate() const {
   reset_values();
   const int area = calculate_area();
   const int stats = calculate_statistics();

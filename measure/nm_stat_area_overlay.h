@@ -11,8 +11,8 @@ class NM_Stat_area_overlay : public Base_area_overlay {
   int get_mouse_tooltip_text(CPoint point, CRect& area, std::string& text) override;
 
  protected:
-  void calculate() override;
+  void calculate() const override;
   void internal_save_state(Pipe_overlay* record) const override;
 
-  int line_count_m = 0;  // line feeds in the label text
+  mutable int line_count_m = 0;  // line feeds in the label text, a result
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "host/image_data.h"
 #include "measure/pixel_kernels.h"
 #include "measure/pixel_stats.h"
 

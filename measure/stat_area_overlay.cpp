@@ -9,7 +9,7 @@ QK_REGISTER_OVERLAY("measure_stat_area", Stat_area_overlay)
 Stat_area_overlay::Stat_area_overlay(Image_view* view, Tagparse* config)
     : Base_area_overlay(view, config) {}
 
-void Stat_area_overlay::calculate() {
+void Stat_area_overlay::calculate() const {
   reset_values();
   // On failure the label keeps the reason the statistics left in it.
   if (calculate_statistics() == 1)

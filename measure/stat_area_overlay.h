@@ -9,6 +9,6 @@ class Stat_area_overlay : public Base_area_overlay {
   Stat_area_overlay(Image_view* view, Tagparse* config);
 
  protected:
-  void calculate() override;
+  void calculate() const override;
   void internal_save_state(Pipe_overlay* record) const override;
 };

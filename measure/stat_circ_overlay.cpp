@@ -18,6 +18,7 @@
 #include "overlay/handles.h"
 #include "overlay/hit_test.h"
 #include "overlay/overlay_registry.h"
+#include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 #include "overlay/result_label.h"
 
@@ -49,7 +50,7 @@ int saturated_sum(int a, int b) {
 }  // namespace
 
 Stat_circ_overlay::Stat_circ_overlay(Image_view* view, Tagparse* config, int nm, int histogram)
-    : Interactive_overlay(view, config),
+    : Two_click_editing<Stat_circ_overlay>(view, config),
       result_string_m(make_result_label()),
       nm_mode_m(nm),
       histogram_mode_m(histogram) {
@@ -81,31 +82,13 @@ void Stat_circ_overlay::set_radius_to(const QK_Point& p) {
   circle_m.x_radius_m = circle_m.y_radius_m = truncated_distance(p, circle_m.center_m);
 }
 
-// Construction and editing.
+// Construction and editing: the hooks of Two_click_editing. The label,
+// dragged on its own, is handled by the handlers before the steps.
 
-int Stat_circ_overlay::button_press(int x, int y, int button, int, unsigned int, void*) {
-  if (!require_pipe("Stat_circ_overlay::button_press")) return 0;
-  QK_REQUIRE_OR_RETURN(picked_m != 0, "picked_m", 0);
-  if (button != 1) return other_button_result();
-  switch (create_state_m) {
-    case 0:
-      circle_m.center_m = to_image(x, y);
-      create_state_m = 1;
-      return 1;
-    case 1:
-      // The press places the rim; a drag before the release keeps resizing.
-      set_radius_to(to_image(x, y));
-      create_state_m = complete_state;
-      drag_state_m = RESIZE;
-      return 1;
-    default:
-      if (pick_test(x, y, &drag_state_m) == 0) {
-        deactivate();
-        return 0;
-      }
-      return 1;
-  }
-}
+void Stat_circ_overlay::place_first(int x, int y) { circle_m.center_m = to_image(x, y); }
+
+// The press places the rim; the calculation waits for the next rendering.
+void Stat_circ_overlay::place_second(int x, int y) { set_radius_to(to_image(x, y)); }
 
 void Stat_circ_overlay::follow_pointer(int x, int y) {
   const QK_Point c = device_center();
@@ -115,22 +98,11 @@ void Stat_circ_overlay::follow_pointer(int x, int y) {
   // The radius follows only while the circle lies strictly inside the viewport.
   if (cx - r > 0 && cx + r < viewport_width_m && cy - r > 0 && cy + r < viewport_height_m)
     set_radius_to(to_image(x, y));
-  redraw();
 }
 
-int Stat_circ_overlay::pointer_move(int x, int y, int, unsigned int, void*) {
-  if (picked_m == 0) return 0;
-  if (create_state_m != 1) return 1;
-  if (!require_pipe("Stat_circ_overlay::pointer_move")) return 0;
-  follow_pointer(x, y);
-  return 1;
-}
+int Stat_circ_overlay::grab(int x, int y) { return pick_test(x, y, &drag_state_m); }
 
-void Stat_circ_overlay::apply_drag(int x, int y) {
-  if (result_drag_m != 0) {
-    drag_result_label(result_string_m, result_grab_m, *pipe_m, viewport(), x, y);
-    return;
-  }
+void Stat_circ_overlay::move_dragged(int x, int y) {
   if (drag_state_m == MOVE) {
     // The pointer is held where the whole circle stays inside the viewport.
     const int r = device_radius();
@@ -151,29 +123,45 @@ void Stat_circ_overlay::apply_drag(int x, int y) {
   }
 }
 
-int Stat_circ_overlay::pointer_drag(int x, int y, int buttons, int, unsigned int, void*) {
+void Stat_circ_overlay::move_label(int x, int y) {
+  drag_result_label(result_string_m, result_grab_m, *pipe_m, viewport(), x, y);
+}
+
+// Event handlers. Every pointer event but a move needs the pipeline first.
+
+int Stat_circ_overlay::button_press(int x, int y, int button, int, unsigned int, void*) {
+  if (!require_pipe("Stat_circ_overlay::button_press")) return 0;
+  QK_REQUIRE_OR_RETURN(picked_m != 0, "picked_m", 0);
+  if (button != 1) return other_button_result();
+  return press_step(x, y);
+}
+
+int Stat_circ_overlay::pointer_move(int x, int y, int, unsigned int, void*) {
+  return move_step(x, y, [this] { return require_pipe("Stat_circ_overlay::pointer_move"); });
+}
+
+int Stat_circ_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,
+                                    void*) {
   if ((buttons & 1) == 0 || picked_m == 0) return 0;
   if (!require_pipe("Stat_circ_overlay::pointer_drag")) return 0;
-  if (create_state_m == 0) return 0;
-  if (create_state_m == 1) {
-    follow_pointer(x, y);
+  if (result_drag_m != 0 && is_complete()) {
+    move_label(x, y);
+    redraw();
     return 1;
   }
-  if (result_drag_m == 0 && drag_state_m == NOTHING) return 0;
-  apply_drag(x, y);
-  redraw();
-  return 1;
+  return drag_step(x, y, buttons, modifiers, state);
 }
 
 int Stat_circ_overlay::button_release(int x, int y, int button, int, unsigned int, void*) {
   if (!require_pipe("Stat_circ_overlay::button_release")) return 0;
   if (button != 1) return other_button_result();
-  if (picked_m == 0 || create_state_m != complete_state) return 0;
-  if (result_drag_m == 0 && drag_state_m == NOTHING) return 0;
-  apply_drag(x, y);
-  result_drag_m = 0;
-  finish_change(drag_state_m);
-  return 1;
+  if (result_drag_m != 0 && picked_m != 0 && is_complete()) {
+    move_label(x, y);
+    result_drag_m = 0;
+    finish_change(drag_state_m);
+    return 1;
+  }
+  return release_step(x, y);
 }
 
 int Stat_circ_overlay::key_press(int, int, QK_KEY key, unsigned char ascii, int, unsigned int,
@@ -219,7 +207,7 @@ std::string Stat_circ_overlay::statistics_text(const Pixel_stats& s) const {
                      static_cast<int>(std::min<std::int64_t>(s.count, INT_MAX)));
 }
 
-void Stat_circ_overlay::calculate(int) {
+void Stat_circ_overlay::calculate(int) const {
   static constexpr std::string_view where = "Stat_circ_overlay::calculate";
   if (!require_pipe(where)) return;
   Pixel_grid grid;
@@ -279,7 +267,10 @@ void Stat_circ_overlay::render(const Drawing_sink& sink) {
   sink.ellipse(circle, 0);
   if (sink.is_immediate()) draw_handle(sink, c);
 
-  if (drag_state_m == NOTHING && create_state_m == complete_state) {
+  // The statistics and their label show whenever no move or resize is under
+  // way, while the radius follows the pointer too; the label is placed by
+  // the first such rendering once the centre is down.
+  if (drag_state_m == NOTHING && create_state_m != 0) {
     if (result_drag_m == 0) calculate(0);
     place_result_label(result_string_m, rim_point(), result_offset_m, *pipe_m, viewport());
     const Device_result_label label =
@@ -316,11 +307,7 @@ void Stat_circ_overlay::set(Image_display* surface, int x, int y, int width, int
 // Stored record.
 
 void Stat_circ_overlay::save_state(Pipe_overlay* record) const {
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, "Stat_circ_overlay::save_state",
-           "Overlay state not saved. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_save(record, "Stat_circ_overlay::save_state")) return;
   record->add_non_significant_tag("res");
   if (histogram_valid_m != 0 && pipe_m != nullptr) {
     record->put_value("type", "measure_hist_circ");
@@ -333,17 +320,13 @@ void Stat_circ_overlay::save_state(Pipe_overlay* record) const {
   record->put_value("radius", int_text(circle_m.x_radius_m));
   record->put_value("rx", int_text(result_string_m.position_m.x_m));
   record->put_value("ry", int_text(result_string_m.position_m.y_m));
-  // The label caches the statistics; filling it changes nothing stored.
-  if (result_string_m.text_m.empty()) const_cast<Stat_circ_overlay*>(this)->calculate(0);
+  if (result_string_m.text_m.empty()) calculate(0);
   record->put_value("res", result_string_m.text_m);
 }
 
 void Stat_circ_overlay::restore_state(Pipe_overlay* record) {
   static constexpr std::string_view where = "Stat_circ_overlay::restore_state";
-  if (record == nullptr) {
-    qk_log(qk_log_level::error, where, "Overlay state not restored. Pipe overlay is NULL.");
-    return;
-  }
+  if (!record_to_restore(record, where)) return;
   if (const char* type = record->get_value("type"))
     nm_mode_m = std::string_view(type) == "measure_nm_stat_circ" ? 1 : 0;
   const Coordinate_key keys[] = {

@@ -14,11 +14,11 @@
 #include "measure/histogram.h"
 #include "measure/pixel_stats.h"
 #include "measure/statistics_cache.h"
-#include "overlay/interactive_overlay.h"
+#include "overlay/two_click_editing.h"
 
 class Drawing_sink;
 
-class Stat_circ_overlay : public Interactive_overlay {
+class Stat_circ_overlay : public Two_click_editing<Stat_circ_overlay> {
  public:
   enum Drag_state { NOTHING = 0, MOVE = 1, RESIZE = 2 };
 
@@ -56,37 +56,51 @@ class Stat_circ_overlay : public Interactive_overlay {
   static constexpr int complete_state = 2;
 
  protected:
-  int is_completely_created() const override { return create_state_m == complete_state ? 1 : 0; }
   virtual int pick_test(int x, int y, Drag_state* ds);
 
-  // Recomputes the statistics, the label and (histogram variant) the curve.
-  void calculate(int);
+  // Recomputes the statistics, the label and (histogram variant) the curve:
+  // the results, a cache of the circle, the image and the variant that the
+  // const save fills when the label is empty.
+  void calculate(int) const;
 
+  // The results of calculate() are mutable: they are a cache, with
+  // calculate() their one writer. The label's position is the overlay's own
+  // state; its text is the result.
   QK_Ellipse circle_m;
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
   int result_drag_m = 0;
-  QK_String result_string_m;
+  mutable QK_String result_string_m;
   QK_Point result_grab_m;
   int result_offset_m = 20;
   int nm_mode_m = 0;
   int histogram_mode_m = 0;
-  int histogram_valid_m = 0;
-  Histogram histogram_m;
-  int histogram_width_m = 0;
-  int histogram_height_m = 0;
+  mutable int histogram_valid_m = 0;
+  mutable Histogram histogram_m;
+  mutable int histogram_width_m = 0;
+  mutable int histogram_height_m = 0;
 
  private:
+  // The hooks of Two_click_editing: the first press places the centre, the
+  // second the rim (and resizes until its release).
+  friend struct Editing_hooks;
+  static constexpr Drag_state completion_drag = RESIZE;
+  void place_first(int x, int y);
+  void place_second(int x, int y);
+  void follow_pointer(int x, int y);
+  int grab(int x, int y);
+  void move_dragged(int x, int y);
+
   QK_Point rim_point() const;
   QK_Point device_center() const;
   int device_radius() const;
   QK_Line connector() const;
   void set_radius_to(const QK_Point& image_point);
-  void follow_pointer(int x, int y);
-  void apply_drag(int x, int y);
+  // The label dragged on its own follows the pointer.
+  void move_label(int x, int y);
   std::string statistics_text(const Pixel_stats& stats) const;
   void render(const Drawing_sink& sink);
 
   // The pixel statistics of the circle, kept while it and the image stay.
-  Statistics_cache statistics_m;
+  mutable Statistics_cache statistics_m;
 };

@@ -197,3 +197,9 @@ double dist_point_point(QK_Point a, QK_Point b) {
 int manhattan_dist_point_point(QK_Point a, QK_Point b) {
   return clamp_to_int(std::abs(Wide{a.y_m} - b.y_m) + std::abs(Wide{a.x_m} - b.x_m));
 }
+
+bool rectangle_contains(const QK_Rectangle& rect, QK_Point p) {
+  const auto [x_lo, x_hi] = std::minmax(rect.ul_m.x_m, rect.lr_m.x_m);
+  const auto [y_lo, y_hi] = std::minmax(rect.ul_m.y_m, rect.lr_m.y_m);
+  return p.x_m >= x_lo && p.x_m <= x_hi && p.y_m >= y_lo && p.y_m <= y_hi;
+}

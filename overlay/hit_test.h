@@ -28,6 +28,9 @@ int check_circle_interior(QK_Ellipse circle, const Image_pipeline* pipe, int x, 
 // where: 1 the centre, 2 a bounding-box corner, 0 the rim.
 int check_ellipse_point(QK_Ellipse ellipse, const Image_pipeline* pipe, int x, int y, int& where);
 
+// True when p lies in the rectangle: corners in either order, bounds inclusive.
+bool rectangle_contains(const QK_Rectangle& rect, QK_Point p);
+
 // Squared distance to the infinite line through the two ends.
 double dist2_line_point(QK_Line line, int x, int y);
 double dist_point_point(QK_Point a, QK_Point b);

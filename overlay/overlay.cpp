@@ -1,6 +1,5 @@
 #include "overlay/overlay.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "host/application.h"
@@ -12,6 +11,7 @@
 #include "host/pipe_overlay.h"
 #include "host/qk_assert.h"
 #include "host/tagparse.h"
+#include "overlay/hit_test.h"
 
 namespace {
 
@@ -164,11 +164,13 @@ int QK_Overlay::us_tissue_region_test(int x, int y) {
   if (pipe_m == nullptr) return 1;
   QK_Point p(x, y);
   pipe_m->invert_point(p);
+  return in_tissue_region(p) ? 1 : 0;
+}
+
+bool QK_Overlay::in_tissue_region(const QK_Point& image_point) const {
   QK_Rectangle region;
-  if (pipe_m->get_tissue_region(region) != 1) return 1;
-  const auto [x_lo, x_hi] = std::minmax(region.ul_m.x_m, region.lr_m.x_m);
-  const auto [y_lo, y_hi] = std::minmax(region.ul_m.y_m, region.lr_m.y_m);
-  return p.x_m >= x_lo && p.x_m <= x_hi && p.y_m >= y_lo && p.y_m <= y_hi ? 1 : 0;
+  if (pipe_m == nullptr || pipe_m->get_tissue_region(region) != 1) return true;
+  return rectangle_contains(region, image_point);
 }
 
 int QK_Overlay::can_save_state() { return 1; }

@@ -116,6 +116,9 @@ class QK_Overlay {
   int apply_visibility_rule();
   // The viewport as a clip rectangle (x, y, x + width - 1, y + height - 1).
   QK_Rectangle viewport_clip_rect() const;
+  // Whether a point in image pixels lies in the image's tissue region; every
+  // point does without a pipeline or when the pipeline gives no region.
+  bool in_tissue_region(const QK_Point& image_point) const;
 
   Application* app_m;
   Image_view* im_view_m;

@@ -2,14 +2,16 @@
 
 #include "host/qk_log.h"
 
-bool record_to_save(const Pipe_overlay* record, std::string_view where) {
+bool record_present(const Pipe_overlay* record, std::string_view where, std::string_view message) {
   if (record != nullptr) return true;
-  qk_log(qk_log_level::error, where, "Overlay state not saved. Pipe overlay is NULL.");
+  qk_log(qk_log_level::error, where, message);
   return false;
 }
 
+bool record_to_save(const Pipe_overlay* record, std::string_view where) {
+  return record_present(record, where, "Overlay state not saved. Pipe overlay is NULL.");
+}
+
 bool record_to_restore(const Pipe_overlay* record, std::string_view where) {
-  if (record != nullptr) return true;
-  qk_log(qk_log_level::error, where, "Overlay state not restored. Pipe overlay is NULL.");
-  return false;
+  return record_present(record, where, "Overlay state not restored. Pipe overlay is NULL.");
 }

@@ -6,6 +6,8 @@
 
 class Pipe_overlay;
 
+// True when there is a record; otherwise logs ERROR `message` from `where`.
+bool record_present(const Pipe_overlay* record, std::string_view where, std::string_view message);
 // True when there is a record to write; otherwise logs ERROR "Overlay state
 // not saved. Pipe overlay is NULL." from `where`.
 bool record_to_save(const Pipe_overlay* record, std::string_view where);

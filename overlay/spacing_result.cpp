@@ -5,7 +5,8 @@
 #include "overlay/app_text.h"
 
 Spacing_measurements measure_with_spacing_sources(const Image_pipeline* pipe,
-                                                  const Spacing_measure& measure) {
+                                                  const Spacing_measure& measure,
+                                                  Pixel_reading_rule rule) {
   Spacing_measurements m;
   if (pipe == nullptr) return m;
   Pixel_spacing_info info;
@@ -30,8 +31,11 @@ Spacing_measurements measure_with_spacing_sources(const Image_pipeline* pipe,
   }
   if (info.pixel_spacing_m.get_pixel_spacing(a, b) == 1) {
     m.pixel = measure(a, b);
-    if (!(m.pixel == m.imager && m.imager > 0.0))
-      m.state = m.imager > 0.0 ? PIXEL_AND_IMAGER_SPACING : PIXEL_SPACING;
+    const bool with_imager =
+        rule == Pixel_reading_rule::length ? m.imager > 0.0 : m.state != NOT_CALIBRATED;
+    const bool keeps_imager_state =
+        m.pixel == m.imager && (rule == Pixel_reading_rule::area || m.imager > 0.0);
+    if (!keeps_imager_state) m.state = with_imager ? PIXEL_AND_IMAGER_SPACING : PIXEL_SPACING;
   }
   if (info.us_physical_delta_m.get_pixel_spacing(a, b) == 1) {
     m.state = US_PHYSICAL_DELTA;

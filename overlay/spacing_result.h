@@ -35,18 +35,29 @@ struct Spacing_measurements {
 // Measures with spacings (a, b) in the order the source gives them.
 using Spacing_measure = std::function<double(double a, double b)>;
 
+// How the pixel spacing's reading joins the imager spacing's.
+enum class Pixel_reading_rule {
+  // A length: the imager state stays when both readings are equal and > 0;
+  // otherwise PIXEL_AND_IMAGER_SPACING when the imager reading is > 0, else
+  // PIXEL_SPACING (so a zero length is named by the pixel spacing).
+  length,
+  // An area: the imager state stays whenever both readings are equal, zero
+  // included; otherwise PIXEL_AND_IMAGER_SPACING when the imager spacing
+  // was a source, else PIXEL_SPACING.
+  area,
+};
+
 // The choice of source, with `measure` applied to each one present:
 //  - a manual calibration wins over everything (MANUAL_CALIBRATION);
 //  - else the imager pixel spacing gives IMAGER_SPACING, and with a
 //    magnification factor m > 0 also the magnified value from (a / m, b / m)
 //    and IMAGER_SPACING_MAGNIFIED;
-//  - the pixel spacing then gives PIXEL_AND_IMAGER_SPACING when the imager
-//    value is > 0 and PIXEL_SPACING otherwise, unless both values are equal
-//    and > 0 (the state then stays as the imager spacing set it);
+//  - the pixel spacing then gives its reading and the state `rule` says;
 //  - an ultrasound physical delta overrides both (US_PHYSICAL_DELTA).
 // Without a pipeline nothing is present (NOT_CALIBRATED).
-Spacing_measurements measure_with_spacing_sources(const Image_pipeline* pipe,
-                                                  const Spacing_measure& measure);
+Spacing_measurements measure_with_spacing_sources(
+    const Image_pipeline* pipe, const Spacing_measure& measure,
+    Pixel_reading_rule rule = Pixel_reading_rule::length);
 
 // The lines of a result. `first` and `second` are the description lines
 // after its title (second is "" for a single reading and otherwise starts

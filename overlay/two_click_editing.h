@@ -15,21 +15,9 @@
 //
 // Each derived class states only what differs: how its geometry follows the
 // pointer and which rule limits a move (the viewport, clamping), and where
-// it checks its pipeline. It provides, reachable from this base (declare
-// `friend class Two_click_editing<Derived>;` when they are private):
-//
-//   int create_state_m;                  0 new, 1 .. complete_state_s - 1 under
-//                                        construction, complete_state_s complete
-//   Drag_state drag_state_m;             0 (value-initialised) when nothing is dragged
-//   static constexpr int complete_state_s;
-//   static constexpr Drag_state completion_drag_s;  what the completing press drags
-//   void place_first(int x, int y);      first press (device pixels)
-//   void place_second(int x, int y);     the completing press
-//   void follow_pointer(int x, int y);   the rubber band (applies its own rule)
-//   int grab(int x, int y);              press on the complete shape: its hit test,
-//                                        setting drag_state_m; non-zero on a hit
-//   void move_dragged(int x, int y);     the dragged part follows the pointer
-//                                        (applies its own rule)
+// it checks its pipeline. It provides the hooks of overlay/editing_hooks.h
+// (every shape those of Editable_shape; move_step needs a Rubber_band_shape,
+// press_step a Two_click_shape) and declares `friend struct Editing_hooks;`.
 //
 // The handlers call the steps after their own checks:
 //
@@ -44,6 +32,7 @@
 #pragma once
 
 #include "host/qk_assert.h"
+#include "overlay/editing_hooks.h"
 #include "overlay/interactive_overlay.h"
 
 struct Always_ready {
@@ -53,28 +42,37 @@ struct Always_ready {
 template <class Derived>
 class Two_click_editing : public Interactive_overlay {
  public:
-  using Interactive_overlay::Interactive_overlay;
+  // Derived is complete here (its constructor is being compiled), so the
+  // hooks every step needs are checked once for every shape. The steps are
+  // templates so that clang, too, checks them only where they are used.
+  template <class D = Derived>
+    requires Editable_shape<D>
+  Two_click_editing(Image_view* view, Tagparse* config) : Interactive_overlay(view, config) {}
 
  protected:
   bool is_under_construction() const {
-    return self().create_state_m > 0 && self().create_state_m < Derived::complete_state_s;
+    const int state = create_state();
+    return state > 0 && state < complete_state();
   }
-  bool is_complete() const { return self().create_state_m == Derived::complete_state_s; }
+  bool is_complete() const { return create_state() == complete_state(); }
   // Complete in the complete state (a class may override it).
   int is_completely_created() const override { return is_complete() ? 1 : 0; }
 
   // A press of button 1 (rules 1 to 3).
+  template <class D = Derived>
+    requires Two_click_shape<D>
   int press_step(int x, int y) {
     Derived& d = self();
-    if (d.create_state_m == 0) {
-      d.place_first(x, y);
-      d.create_state_m = 1;
+    int& state = Editing_hooks::create_state(d);
+    if (state == 0) {
+      Editing_hooks::place_first(d, x, y);
+      state = 1;
       return 1;
     }
     if (is_under_construction()) {
-      d.place_second(x, y);
-      d.create_state_m = Derived::complete_state_s;
-      d.drag_state_m = Derived::completion_drag_s;
+      Editing_hooks::place_second(d, x, y);
+      state = complete_state();
+      Editing_hooks::drag_state(d) = Editing_hooks::completion_drag<Derived>();
       return 1;
     }
     return grab_step(x, y);
@@ -84,7 +82,7 @@ class Two_click_editing : public Interactive_overlay {
   // through grab(); a miss deactivates the overlay and is not handled. Also
   // for shapes complete at their first click, which have no press_step.
   int grab_step(int x, int y) {
-    if (self().grab(x, y) == 0) {
+    if (Editing_hooks::grab(self(), x, y) == 0) {
       deactivate();
       return 0;
     }
@@ -94,6 +92,8 @@ class Two_click_editing : public Interactive_overlay {
   // button_press for a class that checks its pipeline (logging from
   // `where`) before the button: other buttons as other_button_result(),
   // button 1 through press_step.
+  template <class D = Derived>
+    requires Two_click_shape<D>
   int press_step_with_pipe(std::string_view where, int x, int y, int button) {
     QK_PRECONDITION(picked_m != 0, "picked_m");
     if (!require_pipe(where)) return 0;
@@ -106,10 +106,10 @@ class Two_click_editing : public Interactive_overlay {
   template <class Ready = Always_ready>
   int release_step(int x, int y, Ready ready = {}) {
     Derived& d = self();
-    if (picked_m == 0 || !is_complete() || is_nothing(d.drag_state_m)) return 0;
+    if (picked_m == 0 || !is_complete() || is_nothing(Editing_hooks::drag_state(d))) return 0;
     if (!ready()) return 0;
-    d.move_dragged(x, y);
-    finish_change(d.drag_state_m);
+    Editing_hooks::move_dragged(d, x, y);
+    finish_change(Editing_hooks::drag_state(d));
     return 1;
   }
 
@@ -126,11 +126,11 @@ class Two_click_editing : public Interactive_overlay {
   template <class Ready = Always_ready>
   int drag_step(int x, int y, int buttons, int modifiers, unsigned int state, Ready ready = {}) {
     Derived& d = self();
-    if ((buttons & 1) == 0 || picked_m == 0 || d.create_state_m == 0) return 0;
+    if ((buttons & 1) == 0 || picked_m == 0 || create_state() == 0) return 0;
     if (is_under_construction()) return pointer_move(x, y, modifiers, state, nullptr);
-    if (is_nothing(d.drag_state_m)) return 0;
+    if (is_nothing(Editing_hooks::drag_state(d))) return 0;
     if (!ready()) return 0;
-    d.move_dragged(x, y);
+    Editing_hooks::move_dragged(d, x, y);
     redraw();
     return 1;
   }
@@ -146,15 +146,20 @@ class Two_click_editing : public Interactive_overlay {
 
   // Pointer motion: the rubber band while under construction; taken and
   // ignored otherwise; 0 when not picked.
-  int move_step(int x, int y) { return move_step(x, y, Always_ready{}); }
+  template <class D = Derived>
+    requires Rubber_band_shape<D>
+  int move_step(int x, int y) {
+    return move_step(x, y, Always_ready{});
+  }
   // The same for a class that checks its pipeline only once the motion is
   // known to be a rubber band (`ready`, false gives 0).
-  template <class Ready>
+  template <class Ready, class D = Derived>
+    requires Rubber_band_shape<D>
   int move_step(int x, int y, Ready ready) {
     if (picked_m == 0) return 0;
     if (!is_under_construction()) return 1;
     if (!ready()) return 0;
-    self().follow_pointer(x, y);
+    Editing_hooks::follow_pointer(self(), x, y);
     redraw();
     return 1;
   }
@@ -164,6 +169,8 @@ class Two_click_editing : public Interactive_overlay {
   static bool is_nothing(const Drag_state& s) {
     return s == Drag_state{};
   }
+  int create_state() const { return Editing_hooks::create_state(self()); }
+  static constexpr int complete_state() { return Editing_hooks::complete_state<Derived>(); }
   Derived& self() { return static_cast<Derived&>(*this); }
   const Derived& self() const { return static_cast<const Derived&>(*this); }
 };

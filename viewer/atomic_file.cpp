@@ -1,59 +1,16 @@
 #include "viewer/atomic_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 
-namespace {
-
-std::string temporary_name(const std::string& path) {
-  static unsigned counter = 0;
-  return path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-}
-
-std::string system_error() { return std::strerror(errno); }
-
-}  // namespace
-
-bool replace_file_atomically(const std::string& path,
-                             const std::function<bool(const std::string&, std::string&)>& write,
+bool replace_file_atomically(const std::string& path, const Output_writer& write,
                              std::string& error) {
-  const std::string temporary = temporary_name(path);
-  if (!write(temporary, error)) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": cannot replace the file (" + system_error() + ")";
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  Output_set outputs;
+  return outputs.add(path, write, error) && outputs.commit(error);
 }
 
 bool write_file_atomically(const std::string& path, std::string_view content, std::string& error) {
   return replace_file_atomically(
-      path,
-      [&](const std::string& temporary, std::string& why) {
-        std::FILE* file = std::fopen(temporary.c_str(), "wb");
-        if (file == nullptr) {
-          why = path + ": cannot create a file beside it (" + system_error() + ")";
-          return false;
-        }
-        const bool written =
-            std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
-            std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed) {
-          why = path + ": cannot write the file (" + system_error() + ")";
-          return false;
-        }
-        return true;
-      },
-      error);
+      path, [content](Output_stream& out, std::string&) { return out.write(content); }, error);
 }
 
 bool read_whole_file(const std::string& path, std::size_t max_size, std::string& content,

@@ -1,19 +1,18 @@
-// Replacing a file so that readers see either the old or the complete new
-// content, never a half-written one: the content goes to a temporary file
-// in the same directory, which is then renamed over the target.
+// Replacing one file so that readers see either the old or the complete new
+// content, never a half-written one (see output_files.h), and reading one.
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Calls `write` with the temporary path; when it succeeds, renames the
-// temporary file to `path`. On any failure the temporary file is removed,
-// `path` is left as it was and `error` names the file.
-bool replace_file_atomically(
-    const std::string& path,
-    const std::function<bool(const std::string& temporary_path, std::string& error)>& write,
-    std::string& error);
+#include "viewer/output_files.h"
+
+// Writes through `write` to a temporary file beside `path` and renames it
+// over `path`. On any failure `path` is left as it was, no temporary file
+// stays and `error` names the file.
+bool replace_file_atomically(const std::string& path, const Output_writer& write,
+                             std::string& error);
 
 // The same for a text (or any bytes).
 bool write_file_atomically(const std::string& path, std::string_view content, std::string& error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -420,16 +421,22 @@ Cairo_display::Painter::~Painter() {
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {
-  cairo_surface_t* surface = render();
   return replace_file_atomically(
-      path,
-      [&](const std::string& temporary, std::string& why) {
-        const cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-          why = path + ": cannot write the PNG (" + cairo_status_to_string(status) + ")";
-          return false;
-        }
-        return true;
+      path, [this](Output_stream& out, std::string& why) { return write_png(out, why); }, error);
+}
+
+bool Cairo_display::write_png(Output_stream& out, std::string& error) {
+  cairo_surface_t* surface = render();
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        return static_cast<Output_stream*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                         : CAIRO_STATUS_WRITE_ERROR;
       },
-      error);
+      &out);
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  const int failure = out.error_number();
+  error = std::string("cannot write the PNG (") +
+          (failure != 0 ? std::strerror(failure) : cairo_status_to_string(status)) + ")";
+  return false;
 }

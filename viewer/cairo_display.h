@@ -36,6 +36,8 @@
 #include "viewer/frame_surface.h"
 #include "viewer/xpm_bitmap.h"
 
+class Output_stream;
+
 class Cairo_display : public Image_display, public Frame_surface {
  public:
   static constexpr int max_surface_side = 16384;
@@ -79,6 +81,8 @@ class Cairo_display : public Image_display, public Frame_surface {
   cairo_surface_t* render();
   // Renders and writes a PNG (to a temporary file renamed over `path`).
   bool write_png(const std::string& path, std::string& error);
+  // Renders and writes a PNG into an output file (see output_files.h).
+  bool write_png(Output_stream& out, std::string& error);
 
   std::size_t retained_count() const;
   std::size_t immediate_count() const { return immediate_m.size(); }

@@ -33,6 +33,7 @@ bool is_frame_header(std::uint8_t code, Jpeg_coding coding) {
 // One marker starting at a 0xFF byte: its code and where the next one begins.
 struct Marker {
   std::uint8_t code = 0;
+  std::size_t segment = 0;  // where the length field of a segment starts
   std::size_t next = 0;
   Jpeg_marker_fault fault = Jpeg_marker_fault::none;
 };
@@ -56,6 +57,7 @@ Marker read_marker(std::span<const std::uint8_t> data, std::size_t pos) {
     return marker;
   }
   const std::size_t length = static_cast<std::size_t>(data[pos]) << 8 | data[pos + 1];
+  marker.segment = pos;
   if (length < 2)
     marker.fault = Jpeg_marker_fault::short_segment;
   else if (length > data.size() - pos)
@@ -64,9 +66,22 @@ Marker read_marker(std::span<const std::uint8_t> data, std::size_t pos) {
   return marker;
 }
 
+constexpr std::size_t frame_header_size = 8;
+
+// The segment from its length field on: length (2), precision (1), lines
+// (2), samples per line (2), components (1).
+Jpeg_frame_size read_frame_size(std::span<const std::uint8_t> segment) {
+  Jpeg_frame_size size;
+  size.rows = segment[3] << 8 | segment[4];
+  size.columns = segment[5] << 8 | segment[6];
+  size.components = segment[7];
+  return size;
+}
+
 }  // namespace
 
-Jpeg_marker_fault check_jpeg_header(std::span<const std::uint8_t> data, Jpeg_coding coding) {
+Jpeg_marker_fault check_jpeg_header(std::span<const std::uint8_t> data, Jpeg_coding coding,
+                                    Jpeg_frame_size* frame) {
   if (data.size() < 2 || data[0] != marker_prefix || data[1] != soi)
     return Jpeg_marker_fault::no_start_of_image;
   bool frame_seen = false;
@@ -80,7 +95,12 @@ Jpeg_marker_fault check_jpeg_header(std::span<const std::uint8_t> data, Jpeg_cod
     if (marker.code == stuffed_zero || marker.code == soi || marker.code == eoi ||
         is_reserved(marker.code))
       return Jpeg_marker_fault::unexpected_marker;
-    if (is_frame_header(marker.code, coding)) frame_seen = true;
+    if (is_frame_header(marker.code, coding)) {
+      const auto segment = data.subspan(marker.segment, marker.next - marker.segment);
+      if (segment.size() < frame_header_size) return Jpeg_marker_fault::short_frame_header;
+      if (frame != nullptr && !frame_seen) *frame = read_frame_size(segment);
+      frame_seen = true;
+    }
     if (marker.code == sos)
       return frame_seen ? Jpeg_marker_fault::none : Jpeg_marker_fault::scan_before_frame;
     pos = marker.next;
@@ -125,6 +145,8 @@ const char* jpeg_marker_fault_text(Jpeg_marker_fault fault) {
       return "a TEM marker before the scan";
     case Jpeg_marker_fault::scan_before_frame:
       return "a start-of-scan before any frame header";
+    case Jpeg_marker_fault::short_frame_header:
+      return "a frame header too short to give the frame's size";
     case Jpeg_marker_fault::no_start_of_scan:
       return "no start-of-scan before the end of the fragment";
   }

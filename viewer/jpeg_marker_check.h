@@ -14,22 +14,32 @@ enum class Jpeg_coding { itu_t81, jpeg_ls };
 
 enum class Jpeg_marker_fault {
   none,
-  no_start_of_image,  // the stream does not begin with SOI
-  marker_expected,    // a byte other than 0xFF where a marker must start
-  truncated_marker,   // the data ends inside a marker or its length field
-  short_segment,      // a segment length below 2 (the length counts itself)
-  segment_past_end,   // a segment running past the end of the data
-  unexpected_marker,  // a stuffed zero, reserved code, SOI or EOI in the header
-  temporary_marker,   // TEM ahead of the scan, which DCMTK's walk cannot pass
-  scan_before_frame,  // SOS with no frame header of the stream's coding before it
-  no_start_of_scan,   // the data ends before SOS
+  no_start_of_image,   // the stream does not begin with SOI
+  marker_expected,     // a byte other than 0xFF where a marker must start
+  truncated_marker,    // the data ends inside a marker or its length field
+  short_segment,       // a segment length below 2 (the length counts itself)
+  segment_past_end,    // a segment running past the end of the data
+  unexpected_marker,   // a stuffed zero, reserved code, SOI or EOI in the header
+  temporary_marker,    // TEM ahead of the scan, which DCMTK's walk cannot pass
+  scan_before_frame,   // SOS with no frame header of the stream's coding before it
+  short_frame_header,  // a frame header too short to hold the frame's size
+  no_start_of_scan,    // the data ends before SOS
+};
+
+// What a frame header says of the frame the stream decodes to.
+struct Jpeg_frame_size {
+  int rows = 0;  // 0 in T.81 when a DNL marker after the first scan gives it
+  int columns = 0;
+  int components = 0;
 };
 
 // Checks the head of a frame's first fragment: SOI, then marker segments (and
 // standalone markers, fill bytes included) up to the first SOS, with a frame
 // header before it. Only the header is walked: the scan's entropy-coded data
-// is left to the decoder.
-Jpeg_marker_fault check_jpeg_header(std::span<const std::uint8_t> data, Jpeg_coding coding);
+// is left to the decoder. When the header is well-formed, `frame` (if given)
+// receives the first frame header's size.
+Jpeg_marker_fault check_jpeg_header(std::span<const std::uint8_t> data, Jpeg_coding coding,
+                                    Jpeg_frame_size* frame = nullptr);
 
 // Checks the markers that may lead a fragment continuing a frame of a T.81
 // stream (restart markers, tables between scans, EOI): the walk ends at the

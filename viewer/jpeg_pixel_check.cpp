@@ -32,14 +32,46 @@ bool fragment_bytes(DcmObject* object, std::span<const std::uint8_t>& data) {
   return true;
 }
 
+// What the item holding the pixel data says the frames are.
+struct Frame_layout {
+  Uint16 rows = 0;
+  Uint16 columns = 0;
+  Sint32 frames = 1;
+};
+
+Frame_layout frame_layout(DcmObject* holder) {
+  Frame_layout layout;
+  if (holder == nullptr || (holder->ident() != EVR_item && holder->ident() != EVR_dataset))
+    return layout;
+  auto* item = static_cast<DcmItem*>(holder);
+  item->findAndGetUint16(DCM_Rows, layout.rows);
+  item->findAndGetUint16(DCM_Columns, layout.columns);
+  if (item->findAndGetSint32(DCM_NumberOfFrames, layout.frames).bad() || layout.frames < 1)
+    layout.frames = 1;
+  return layout;
+}
+
+// A frame whose size differs from Rows and Columns would be decoded into a
+// buffer of their size: a few bytes could claim gigapixels.
+bool frame_matches(const Jpeg_frame_size& frame, const Frame_layout& layout,
+                   const std::string& name, std::string& why) {
+  if (frame.rows == layout.rows && frame.columns == layout.columns) return true;
+  why = name + ": the JPEG frame is " + std::to_string(frame.columns) + " x " +
+        std::to_string(frame.rows) + " pixels where Columns x Rows say " +
+        std::to_string(layout.columns) + " x " + std::to_string(layout.rows);
+  return false;
+}
+
 // Item 0 is the basic offset table; the fragments follow it. The items are
 // walked in order (getItem by index seeks from the start every time).
-bool check_fragments(DcmPixelSequence* sequence, Jpeg_coding coding, std::string& why) {
+bool check_fragments(DcmPixelSequence* sequence, Jpeg_coding coding, const Frame_layout& layout,
+                     std::string& why) {
   DcmObject* object = sequence->nextInContainer(nullptr);
   if (object == nullptr || (object = sequence->nextInContainer(object)) == nullptr) {
     why = "no JPEG data after the offset table";
     return false;
   }
+  Sint32 frames = 0;
   for (unsigned long index = 1; object != nullptr;
        object = sequence->nextInContainer(object), ++index) {
     const std::string name = "fragment " + std::to_string(index);
@@ -51,14 +83,25 @@ bool check_fragments(DcmPixelSequence* sequence, Jpeg_coding coding, std::string
     // DCMTK walks the header of whichever fragment it takes to start a frame;
     // its JPEG-LS decoder reads the others only as scan data.
     Jpeg_marker_fault fault = Jpeg_marker_fault::none;
-    if (index == 1 || starts_with_soi(data))
-      fault = check_jpeg_header(data, coding);
+    Jpeg_frame_size frame;
+    const bool frame_start = index == 1 || starts_with_soi(data);
+    if (frame_start)
+      fault = check_jpeg_header(data, coding, &frame);
     else if (coding == Jpeg_coding::itu_t81)
       fault = check_jpeg_continuation(data);
     if (fault != Jpeg_marker_fault::none) {
       why = name + ": " + jpeg_marker_fault_text(fault);
       return false;
     }
+    if (frame_start) {
+      if (!frame_matches(frame, layout, name, why)) return false;
+      ++frames;
+    }
+  }
+  if (frames < layout.frames) {
+    why = "Number of Frames says " + std::to_string(layout.frames) +
+          " where the pixel data holds " + std::to_string(frames);
+    return false;
   }
   return true;
 }
@@ -82,7 +125,7 @@ bool check_jpeg_pixel_data(DcmItem* dataset, std::string& why) {
     if (!coding || pixel_data->getEncapsulatedRepresentation(original, parameter, sequence).bad() ||
         sequence == nullptr)
       continue;
-    if (!check_fragments(sequence, *coding, why)) return false;
+    if (!check_fragments(sequence, *coding, frame_layout(stack.elem(1)), why)) return false;
   }
   return true;
 }

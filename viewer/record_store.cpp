@@ -182,10 +182,15 @@ bool Record_store::read_text(std::string_view text, std::string& error) {
   return true;
 }
 
-bool Record_store::save_file(const std::string& path, std::string& error) const {
+bool Record_store::write_to(Output_stream& out, std::string& /*error*/) const {
   std::string text;
   write_text(text);
-  return write_file_atomically(path, text, error);
+  return out.write(text);
+}
+
+bool Record_store::save_file(const std::string& path, std::string& error) const {
+  return replace_file_atomically(
+      path, [this](Output_stream& out, std::string& why) { return write_to(out, why); }, error);
 }
 
 bool Record_store::load_file(const std::string& path, std::string& error) {

@@ -27,6 +27,8 @@
 
 #include "host/pipe_overlay.h"
 
+class Output_stream;
+
 class Record_store : public IPipe_overlay {
  public:
   static constexpr std::size_t max_file_size = 64u * 1024u * 1024u;
@@ -54,6 +56,8 @@ class Record_store : public IPipe_overlay {
   // Replaces the content with `text`; on failure the store is unchanged and
   // `error` says what is wrong.
   bool read_text(std::string_view text, std::string& error);
+  // The text form into an output file (see output_files.h).
+  bool write_to(Output_stream& out, std::string& error) const;
   // Written to a temporary file that is renamed over `path`.
   bool save_file(const std::string& path, std::string& error) const;
   // A missing file is an error; `error` names the file (and line).

@@ -5,23 +5,24 @@
 //   overlay-viewer render SCRIPT [--image FILE.dcm] [--out FILE.png] [--records FILE]
 //                  [--config FILE] [--catalog FILE] [--size WIDTHxHEIGHT] [--user NAME]
 //
-// Outputs are written only when the whole run succeeded, each through a
-// temporary file renamed into place.
+// Outputs are written only when the whole run succeeded, all or none (see
+// viewer/output_files.h); the closing summary is printed once they are in
+// place.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "host/application.h"
 #include "viewer/cairo_display.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/interaction_script.h"
+#include "viewer/output_files.h"
 #include "viewer/script_runner.h"
 #include "viewer/synthetic_mammogram.h"
+#include "viewer/temporary_files.h"
 #include "viewer/viewer_application.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_view.h"
@@ -101,24 +102,10 @@ bool parse_options(int argc, char** argv, Options& options, std::string& why) {
   return true;
 }
 
-// A temporary directory removed when the run ends.
-struct Work_directory {
-  std::filesystem::path path;
-  Work_directory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "overlay-viewer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~Work_directory() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
-std::unique_ptr<Dicom_image> load_image(const Options& options, const Work_directory& work,
+std::unique_ptr<Dicom_image> load_image(const Options& options, const Temporary_directory& work,
                                         std::string& error) {
   if (!options.image.empty()) return read_dicom_image(options.image, error);
-  const std::string file = (work.path / "synthetic-mammogram.dcm").string();
+  const std::string file = work.path() + "/synthetic-mammogram.dcm";
   if (!write_dicom_file(make_synthetic_mammogram(), file, error)) return nullptr;
   std::cout << "image: built-in synthetic mammogram (written as " << file << ")\n";
   return read_dicom_image(file, error);
@@ -165,12 +152,12 @@ int render(const Options& options) {
     std::cerr << "overlay-viewer: " << error << "\n";
     return 1;
   }
-  Work_directory work;
-  if (work.path.empty()) {
+  Temporary_directory work("overlay-viewer");
+  if (work.path().empty()) {
     std::cerr << "overlay-viewer: cannot make a temporary directory\n";
     return 1;
   }
-  const std::string working_records = (work.path / "records.txt").string();
+  const std::string working_records = work.path() + "/records.txt";
 
   qk_set_app(&app);
   Cairo_display display(options.width, options.height);
@@ -179,6 +166,21 @@ int render(const Options& options) {
   view.set_display(&display);
   view.set_tool_configuration(app.get_tool_configurations());
   Script_runner runner(view, std::cout, working_records);
+  Output_set outputs;
+  if ((!options.records.empty() && !outputs.add(
+                                       options.records,
+                                       [&view](Output_stream& out, std::string& why) {
+                                         return view.get_record_store().write_to(out, why);
+                                       },
+                                       error)) ||
+      !outputs.add(
+          options.out,
+          [&display](Output_stream& out, std::string& why) { return display.write_png(out, why); },
+          error)) {
+    std::cerr << "overlay-viewer: " << error << "\n";
+    qk_set_app(nullptr);
+    return 1;
+  }
   int status = 0;
   if (!runner.check(script, error)) {
     status = 1;
@@ -194,13 +196,11 @@ int render(const Options& options) {
     // Leaving the image stores its overlays, as the workstation does.
     view.save_records();
     view.update();
-    std::cout << "final records:\n";
-    runner.print_results();
-    if (!options.records.empty() && !view.get_record_store().save_file(options.records, error)) {
-      status = 1;
-    } else if (!display.write_png(options.out, error)) {
+    if (!outputs.commit(error)) {
       status = 1;
     } else {
+      std::cout << "final records:\n";
+      runner.print_results();
       if (!options.records.empty()) std::cout << "records: " << options.records << "\n";
       std::cout << "PNG: " << options.out << "\n";
     }
@@ -213,6 +213,7 @@ int render(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  remove_temporaries_on_signals();
   Options options;
   std::string why;
   if (!parse_options(argc, argv, options, why)) return usage(why);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/pipe_overlay.h"
 #include "tests/annotation/line_test_host.h"
 
 namespace {
@@ -15,6 +16,8 @@ class Open_win_line : public Line_win_ovl {
   using Line_win_ovl::drag_state_m;
   using Line_win_ovl::line_m;
   using Line_win_ovl::Line_win_ovl;
+  using Line_win_ovl::restore_state;
+  using Line_win_ovl::save_state;
 };
 
 class Line_win_ovl_test : public Overlay_fixture<Open_win_line> {
@@ -37,6 +40,23 @@ TEST_F(Line_win_ovl_test, KeepsItsScreenPositionWhenTheImageIsZoomedOrPanned) {
   host.pipe.offset_y_m = -70.0;
   EXPECT_EQ(calls_of_set(), before);
   EXPECT_NE(std::find(before.begin(), before.end(), "add_line 100,100 200,120"), before.end());
+}
+
+// The record holds image pixels, as every reader of "annotation_line"
+// expects; restoring it maps the ends back onto the screen.
+TEST_F(Line_win_ovl_test, ItsRecordHoldsTheEndsInImagePixels) {
+  host.pipe.scale_x_m = host.pipe.scale_y_m = 2.0;
+  host.pipe.offset_x_m = 10.0;
+  build();
+  Pipe_overlay record(id);
+  overlay->save_state(&record);
+  EXPECT_EQ(
+      record.entries(),
+      (std::vector<Pipe_overlay::Entry>{
+          {"type", "annotation_line"}, {"sx", "45"}, {"sy", "50"}, {"ex", "95"}, {"ey", "60"}}));
+  recreate();
+  overlay->restore_state(&record);
+  EXPECT_EQ(overlay->line_m, QK_Line(100, 100, 200, 120));
 }
 
 TEST_F(Line_win_ovl_test, NeedsNoPipeline) {

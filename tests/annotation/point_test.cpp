@@ -99,7 +99,7 @@ TEST_F(Point_test, OneClickPlacesItWithoutADrag) {
   EXPECT_EQ(centre(), QK_Point(100, 50));
   EXPECT_EQ(overlay->drag_state_m, Point_overlay::NOTHING);
   EXPECT_EQ(release(200, 100), 0);
-  EXPECT_EQ(dirty.count(), 0);
+  EXPECT_EQ(dirty.count(), 1);  // the placement, told once
   EXPECT_EQ(press(200, 100, 2), 0);
   EXPECT_EQ(move(300, 300), 1);  // no rubber band
   EXPECT_EQ(centre(), QK_Point(100, 50));

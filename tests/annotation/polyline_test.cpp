@@ -76,7 +76,7 @@ TEST_F(Polyline_test, TheDoubleClickEndsTheChainAndTheNextPressDropsItsTrailingS
   build();
   EXPECT_EQ(overlay->create_state_m, 3);
   EXPECT_EQ(overlay->segments_m, (Segments{{A, B}, {B, C}, {C, C}}));
-  EXPECT_EQ(dirty.count(), 0);               // no dirty() for the double click
+  EXPECT_EQ(dirty.count(), 1);               // the double click finishes what is stored
   EXPECT_EQ(double_click(C.x_m, C.y_m), 0);  // complete: not taken
   EXPECT_EQ(nodes(), "100:100;200:100;200:100;200:200;200:200;200:200");
   EXPECT_EQ(press(150, 100), 1);

@@ -11,6 +11,7 @@
 #include "annotation/arrow_win_ovl.h"
 #include "annotation/circle_overlay.h"
 #include "annotation/ellipse_overlay.h"
+#include "annotation/line_win_ovl.h"
 #include "annotation/point_overlay.h"
 #include "annotation/polyline_overlay.h"
 #include "overlay/overlay_registry.h"
@@ -55,11 +56,9 @@ struct Shape_case {
   const char* name;
   std::function<std::unique_ptr<QK_Overlay>(Image_view*)> make;
   std::function<void(Host_driver&, QK_Overlay&)> draw;
+  // The window line and arrow share the image shape's stored type, so the
+  // registry restores them as shapes in image pixels, drawn where they were.
   const char* type;
-  // The window arrow shares the arrow's stored type, so the registry
-  // restores it as an arrow in image pixels: same record, other picture
-  // once the image is zoomed.
-  bool restores_same_class = true;
 };
 
 template <class Shape>
@@ -82,8 +81,9 @@ const Shape_case shape_cases[] = {
     {"arrow", make_shape<Arrow_overlay>,
      two_clicks_and_drag({100, 100}, {300, 140}, {200, 120}, {210, 150}), "annotation_arrow"},
     {"window arrow", make_shape<Arrow_win_ovl>,
-     two_clicks_and_drag({100, 100}, {300, 140}, {300, 140}, {320, 160}), "annotation_arrow",
-     false},
+     two_clicks_and_drag({100, 100}, {300, 140}, {300, 140}, {320, 160}), "annotation_arrow"},
+    {"window line", make_shape<Line_win_ovl>,
+     two_clicks_and_drag({100, 100}, {300, 140}, {200, 120}, {220, 160}), "annotation_line"},
     {"circle", make_shape<Circle_overlay>,
      two_clicks_and_drag({200, 200}, {260, 200}, {200, 200}, {230, 240}), "annotation_circle"},
     {"ellipse", make_shape<Ellipse_overlay>,
@@ -135,7 +135,6 @@ TEST(Shapes_record, EveryShapeSurvivesStoreRestoreAndStoreAgain) {
       EXPECT_EQ(second.entries(), first.entries());
 
       // The restored shape is drawn where the drawn one was.
-      if (!c.restores_same_class) continue;
       Recording_display a;
       Recording_display b;
       drawn->set(&a, 0, 0, pane, pane);

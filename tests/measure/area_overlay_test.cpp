@@ -93,6 +93,24 @@ TEST_F(Area_construction, AClosingEdgeThatCrossesIsTakenAway) {
   EXPECT_EQ(overlay->edges().back().second_m, QK_Point(70, 70));
 }
 
+// The release after the closing double click ends a drag of the last
+// vertex; where it would make edges cross, the vertex stays where the
+// double click put it.
+TEST_F(Area_construction, AClosingReleaseThatCrossesLeavesTheLastVertex) {
+  click(10, 10);
+  click(50, 10);
+  click(50, 50);
+  overlay->pick(10, 50);
+  overlay->button_press(10, 50, 1, 0, 0, nullptr);
+  ASSERT_EQ(double_click(10, 50), 1);
+  // (50, 50)-(30, 0) would cross the first edge.
+  overlay->button_release(30, 0, 1, 0, 0, nullptr);
+  EXPECT_EQ(overlay->create_state(), 3);
+  EXPECT_EQ(vertices(overlay->edges()),
+            (std::vector<QK_Point>{{10, 10}, {50, 10}, {50, 50}, {10, 50}}));
+  EXPECT_TRUE(is_closed(overlay->edges()));
+}
+
 TEST_F(Area_construction, PressesOutsideTheTissueAreRefused) {
   host.pipe.tissue_result_m = 1;
   host.pipe.tissue_region_m = QK_Rectangle(0, 0, 100, 100);

@@ -58,6 +58,25 @@ TEST_F(Circle, APressPlacesTheCentreAndTheNextTheRim) {
   EXPECT_EQ(overlay->drag_state_m, Stat_circ_overlay::NOTHING);
 }
 
+// No move or resize is under way while the radius follows the pointer: the
+// statistics are drawn, and the first such drawing places the label.
+TEST_F(Circle, TheStatisticsShowWhileTheRadiusFollowsThePointer) {
+  pixels().fill(100);
+  overlay->pick(50, 40);
+  overlay->button_press(50, 40, 1, 0, 0, nullptr);
+  overlay->pointer_move(52, 40, 0, 0, nullptr);
+  EXPECT_EQ(overlay->label(), "Min/Max: 100/100\nMean: 100, Deviation: 0\nTotal: 1300\nPixels: 13");
+  // The rim point (52, 40) moved towards the viewport centre.
+  EXPECT_EQ(overlay->result_label().position_m, QK_Point(72, 60));
+  const std::vector<std::string>& drawn = surface.immediate();
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& call) {
+    return call.rfind("draw_string", 0) == 0 && call.find("Pixels: 13") != std::string::npos;
+  }));
+  overlay->pointer_move(51, 40, 0, 0, nullptr);
+  EXPECT_EQ(overlay->label(), "Min/Max: 100/100\nMean: 100, Deviation: 0\nTotal: 500\nPixels: 5");
+  EXPECT_EQ(overlay->result_label().position_m, QK_Point(72, 60));  // placed once
+}
+
 TEST_F(Circle, TheRubberBandStaysStrictlyInsideTheViewport) {
   overlay->pick(20, 100);
   overlay->button_press(20, 100, 1, 0, 0, nullptr);

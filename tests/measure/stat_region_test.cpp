@@ -19,6 +19,7 @@ namespace {
 template <class Base>
 class Open : public Base {
  public:
+  using Base::area_result_state_m;
   using Base::Base;
   using Base::calculate;
   using Base::deviation_m;
@@ -149,6 +150,38 @@ TEST_F(Area_texts, AutomaticAndFixedPrecision) {
   EXPECT_EQ(overlay->get_mouse_tooltip_text(CPoint(p.x_m + 1, p.y_m - 1), rect, text), 1);
   EXPECT_EQ(text.rfind("Area measurement:\n", 0), 0u) << text;
   EXPECT_NE(text.find("Pixel Spacing (0028,0030)."), std::string::npos) << text;
+}
+
+// Which spacing an area is based on when the imager spacing is one source:
+// equal readings keep the imager's state, zero areas included.
+TEST_F(Area_region, EqualReadingsKeepTheImagerSpacing) {
+  struct Case {
+    const char* name;
+    const char* nodes;
+    double imager;
+    double pixel;
+    double magnification;
+    int state;
+  };
+  const char* const square = "0:0;100:0;100:100;0:100;0:0";
+  const char* const flat = "0:0;10:0;20:0;0:0";  // three vertices on one line
+  const Case cases[] = {
+      {"equal spacings", square, 0.5, 0.5, 0.0, IMAGER_SPACING},
+      {"equal spacings, zero area", flat, 0.5, 0.5, 0.0, IMAGER_SPACING},
+      {"equal spacings, magnified, zero area", flat, 0.5, 0.5, 1.25, IMAGER_SPACING_MAGNIFIED},
+      {"other spacings", square, 0.5, 0.25, 0.0, PIXEL_AND_IMAGER_SPACING},
+      {"pixel spacing alone, zero area", flat, 0.0, 0.5, 0.0, PIXEL_SPACING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pixel_spacing_info& info = host.pipe.spacing_m;
+    info = {};
+    if (c.imager > 0.0) info.imager_pixel_spacing_m.set(c.imager, c.imager);
+    info.pixel_spacing_m.set(c.pixel, c.pixel);
+    info.magnification_factor_m = c.magnification;
+    outline(c.nodes);
+    EXPECT_EQ(overlay->area_result_state_m, c.state);
+  }
 }
 
 TEST_F(Area_texts, NotCalibratedWithoutSpacing) {

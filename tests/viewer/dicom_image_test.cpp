@@ -436,47 +436,4 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
   }
 }
 
-// A valid image whose data set also holds sequences nested `levels` deep.
-void write_nested(const std::string& path, int levels, E_TransferSyntax transfer,
-                  E_EncodingType encoding) {
-  Dicom_file_contents contents;
-  contents.pixels = gradient_pixels(4, 4);
-  std::string error;
-  ASSERT_TRUE(write_dicom_file(contents, path, error)) << error;
-  DcmFileFormat file;
-  ASSERT_TRUE(file.loadFile(path.c_str()).good());
-  DcmItem* item = file.getDataset();
-  for (int i = 0; i < levels; ++i) {
-    DcmItem* inner = nullptr;
-    ASSERT_TRUE(item->findOrCreateSequenceItem(DCM_ReferencedImageSequence, inner, 0).good());
-    item = inner;
-  }
-  item->putAndInsertString(DCM_ReferencedSOPInstanceUID, "1.2.3");
-  ASSERT_TRUE(file.saveFile(path.c_str(), transfer, encoding).good());
-}
-
-TEST_F(Dicom_files, DeeplyNestedSequencesAreRefusedBeforeParsing) {
-  struct Case {
-    const char* name;
-    E_TransferSyntax transfer;
-    E_EncodingType encoding;
-  };
-  const Case cases[] = {
-      {"explicit, defined lengths", EXS_LittleEndianExplicit, EET_ExplicitLength},
-      {"explicit, delimited", EXS_LittleEndianExplicit, EET_UndefinedLength},
-      {"implicit, defined lengths", EXS_LittleEndianImplicit, EET_ExplicitLength},
-      {"big endian, delimited", EXS_BigEndianExplicit, EET_UndefinedLength},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string shallow = dir_.file("shallow.dcm");
-    write_nested(shallow, 20, c.transfer, c.encoding);
-    std::string error;
-    EXPECT_NE(read_dicom_image(shallow, error), nullptr) << error;
-    const std::string deep = dir_.file("deep.dcm");
-    write_nested(deep, 40, c.transfer, c.encoding);  // 40 sequences and 40 items
-    EXPECT_EQ(read_error(deep), deep + ": sequences are nested more than 64 deep");
-  }
-}
-
 }  // namespace

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/viewer/crafted_dicom.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
@@ -85,11 +86,31 @@ TEST(Jpeg_marker_check, HeaderWalkAcceptsWellFormedStreamsAndNamesEachFault) {
       {"scan before the frame header", join({soi, dht, sos, sof3}), t81, Fault::scan_before_frame},
       {"SOF55 in a T.81 stream", join({soi, sof55, sos}), t81, Fault::scan_before_frame},
       {"SOF3 in a jpeg-ls stream", join({soi, sof3, sos}), ls, Fault::scan_before_frame},
+      {"frame header without its size",
+       join({soi, {0xFF, 0xC3, 0x00, 0x05, 0x10, 0x00, 0x02}, sos}), t81,
+       Fault::short_frame_header},
   };
   for (const Header_case& c : cases) {
     EXPECT_EQ(check_jpeg_header(c.data, c.coding), c.expected) << c.name;
   }
   EXPECT_STREQ(jpeg_marker_fault_text(Fault::short_segment), "a marker segment length below 2");
+}
+
+// The size the first frame header gives, in either coding.
+TEST(Jpeg_marker_check, HeaderWalkGivesTheFrameSize) {
+  const Bytes wide = {0xFF, 0xC3, 0x00, 0x0B, 0x10, 0x7E, 0x05, 0x06, 0x00, 0x01, 0x01, 0x11, 0x00};
+  const Bytes ls_frame = {0xFF, 0xF7, 0x00, 0x0B, 0x10, 0x00, 0x05,
+                          0x00, 0x06, 0x01, 0x01, 0x11, 0x00};
+  Jpeg_frame_size size;
+  ASSERT_EQ(check_jpeg_header(join({soi, dht, wide, sof3, sos}), Jpeg_coding::itu_t81, &size),
+            Fault::none);
+  EXPECT_EQ(size.rows, 32261);
+  EXPECT_EQ(size.columns, 1536);
+  EXPECT_EQ(size.components, 1);
+  ASSERT_EQ(check_jpeg_header(join({soi, ls_frame, sos}), Jpeg_coding::jpeg_ls, &size),
+            Fault::none);
+  EXPECT_EQ(size.rows, 5);
+  EXPECT_EQ(size.columns, 6);
 }
 
 struct Continuation_case {
@@ -326,6 +347,52 @@ TEST_F(Jpeg_files, MalformedStreamsAreRefusedBeforeDcmtkDecodesThem) {
     const std::string error = read_error(path);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("cannot be decoded: malformed JPEG data"), std::string::npos) << error;
+  }
+}
+
+// A frame header of 5 x 6 under Rows x Columns of 32,261 x 1,536 made DCMTK
+// decode 758 bytes into 49.5 megapixels; a frame count beyond the frames
+// held made it allocate them all.
+TEST_F(Jpeg_files, FramesDifferingFromRowsColumnsOrNumberOfFramesAreRefused) {
+  register_dicom_codecs();
+  std::string error;
+  const std::string amplified = dir_.file("amplified.dcm");
+  ASSERT_TRUE(write_jpeg_size_mismatch_dicom(amplified, 32261, 1536, error)) << error;
+  EXPECT_LT(std::filesystem::file_size(amplified), 1000u);
+  std::string message = read_error(amplified);
+  EXPECT_NE(message.find("fragment 1: the JPEG frame is 6 x 5 pixels where Columns x Rows say "
+                         "1536 x 32261"),
+            std::string::npos)
+      << message;
+
+  const DJLSRepresentationParameter exact(0, OFTrue);
+  std::string plain, compressed;
+  write_pair(noise_pixels(40, 30, Pixel_storage::unsigned_16), EXS_JPEGLSLossless, &exact, plain,
+             compressed);
+  struct Spoil {
+    const char* name;
+    DcmTagKey tag;
+    const char* value;
+    const char* words;
+  };
+  const Spoil spoils[] = {
+      {"jpeg-ls rows", DCM_Rows, "31",
+       "the JPEG frame is 40 x 30 pixels where Columns x Rows say 40 x 31"},
+      {"frames", DCM_NumberOfFrames, "3", "Number of Frames says 3 where the pixel data holds 1"},
+  };
+  for (const Spoil& s : spoils) {
+    SCOPED_TRACE(s.name);
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(compressed.c_str()).good());
+    DcmDataset* ds = file.getDataset();
+    if (s.tag == DCM_Rows)
+      ds->putAndInsertUint16(DCM_Rows, 31);
+    else
+      ds->putAndInsertString(s.tag, s.value);
+    const std::string path = dir_.file(std::string(s.name) + ".dcm");
+    ASSERT_TRUE(file.saveFile(path.c_str(), ds->getOriginalXfer()).good());
+    message = read_error(path);
+    EXPECT_NE(message.find(s.words), std::string::npos) << message;
   }
 }
 

@@ -3,6 +3,8 @@
 #include "viewer/record_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,21 +14,6 @@
 #include "viewer/atomic_file.h"
 
 namespace {
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> directory_entries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class Record_files : public ::testing::Test {
  protected:
@@ -74,19 +61,18 @@ TEST_F(Record_files, SavingReplacesTheFileWholeThroughATemporaryFile) {
   // A writer that fails half-way leaves the old file as it was and no
   // temporary file behind.
   const std::string before = file_text(path);
-  std::string seen_temporary;
+  std::vector<std::string> while_writing;
   EXPECT_FALSE(replace_file_atomically(
       path,
-      [&](const std::string& temporary, std::string& why) {
-        seen_temporary = temporary;
-        std::ofstream(temporary) << "half of it";
+      [&](Output_stream& out, std::string& why) {
+        EXPECT_TRUE(out.write("half of it"));
+        while_writing = directory_entries(dir_.path());
         why = "disk full";
         return false;
       },
       error));
-  EXPECT_EQ(error, "disk full");
-  EXPECT_NE(seen_temporary, path);
-  EXPECT_EQ(std::filesystem::path(seen_temporary).parent_path(), dir_.path());
+  EXPECT_EQ(error, path + ": disk full");
+  ASSERT_EQ(while_writing.size(), 2u);  // the temporary beside the target
   EXPECT_EQ(file_text(path), before);
   EXPECT_EQ(directory_entries(dir_.path()), std::vector<std::string>{"records.txt"});
 
@@ -96,6 +82,32 @@ TEST_F(Record_files, SavingReplacesTheFileWholeThroughATemporaryFile) {
   EXPECT_NE(error.find(dir_.file("taken")), std::string::npos) << error;
   EXPECT_FALSE(store_.save_file(dir_.file("no/such/dir/records.txt"), error));
   EXPECT_EQ(directory_entries(dir_.path()), (std::vector<std::string>{"records.txt", "taken"}));
+}
+
+// Saving over a link replaced the link by a file and left the file it named
+// stale; saving over a pipe or a device replaced it (as root, even
+// /dev/null). A link is followed now, and anything but a file is refused.
+TEST_F(Record_files, SavingFollowsLinksAndRefusesWhatIsNotAFile) {
+  std::string error;
+  std::ofstream(dir_.file("real.txt")) << "old";
+  std::filesystem::create_symlink("real.txt", dir_.file("link.txt"));
+  ASSERT_TRUE(store_.save_file(dir_.file("link.txt"), error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("link.txt")));
+  Record_store loaded;
+  ASSERT_TRUE(loaded.load_file(dir_.file("real.txt"), error)) << error;
+  EXPECT_TRUE(loaded.same_records(store_));
+
+  ASSERT_EQ(mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+  const bool have_device = mknod(dir_.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  for (const char* name : {"pipe", "null"}) {
+    if (std::string(name) == "null" && !have_device) continue;  // not allowed to make one here
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(store_.save_file(dir_.file(name), error));
+    EXPECT_NE(error.find("not a file to replace"), std::string::npos) << error;
+    struct stat st {};
+    ASSERT_EQ(lstat(dir_.file(name).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
 }
 
 TEST_F(Record_files, MalformedFilesAreRefusedAndLeaveTheStoreAsItWas) {
