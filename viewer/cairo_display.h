@@ -205,6 +205,12 @@ class Cairo_display : public Image_display, public Frame_surface {
   void damage_base(const std::vector<Item>& items);
   void damage_base(const Box& box);
   void settle_frame();
+  // Whether no later group and no loose item reaches `hull`.
+  bool nothing_above(std::uint64_t key, const Box& hull);
+  // Takes the group off the appended list; false when it was not on it.
+  bool forget_appended(std::uint64_t key);
+  // Rasters the damage, then draws the appended groups over the base.
+  void paint_appended();
   void compare_immediate();
   void raster_base(const Box& box);
   void raster_front(const Box& box);
@@ -233,6 +239,9 @@ class Cairo_display : public Image_display, public Frame_surface {
   std::vector<Item> shown_immediate_m;  // the immediate items of the last frame
   std::vector<Pane_picture> panes_m;
   Damage base_damage_m;
+  // Groups laid out since the last frame into an empty place with nothing
+  // above them: drawn over the base instead of rastered again.
+  std::vector<std::uint64_t> appended_m;
   Damage front_damage_m;
   bool base_whole_m = true;
   bool stale_groups_m = false;  // begin_frame marked groups and panes stale

@@ -133,9 +133,25 @@ void Cairo_display::begin_retained_group(std::uint64_t key) {
   pending_m.clear();
 }
 
+bool Cairo_display::nothing_above(std::uint64_t key, const Box& hull) {
+  for (auto it = groups_m.upper_bound(key); it != groups_m.end(); ++it)
+    if (hull.meets(it->second.box)) return false;
+  for (const Item& item : loose_m)
+    if (hull.meets(box_of(item))) return false;
+  return true;
+}
+
+bool Cairo_display::forget_appended(std::uint64_t key) {
+  const auto it = std::find(appended_m.begin(), appended_m.end(), key);
+  if (it == appended_m.end()) return false;
+  appended_m.erase(it);
+  return true;
+}
+
 void Cairo_display::end_retained_group() {
   if (!group_key_m) return;
-  Group& group = groups_m[*group_key_m];
+  const std::uint64_t key = *group_key_m;
+  Group& group = groups_m[key];
   group_key_m.reset();
   group.stale = false;
   if (group.items == pending_m) {
@@ -143,16 +159,24 @@ void Cairo_display::end_retained_group() {
     for (std::size_t i = 0; i < pending_m.size(); ++i) pending_m[i].box = group.items[i].box;
     return;
   }
-  damage_base(group.items);
-  damage_base(pending_m);
+  // Items appended this frame are not in the base picture yet.
+  const bool painted = !forget_appended(key);
+  if (painted) damage_base(group.items);
   group.items.swap(pending_m);
   group.box = hull_of(group.items);
+  // A picture added where nothing above it reaches is drawn over the base
+  // as it is, as a whole raster would draw it last there.
+  if ((!painted || pending_m.empty()) && nothing_above(key, group.box)) {
+    if (!group.items.empty()) appended_m.push_back(key);
+    return;
+  }
+  damage_base(group.items);
 }
 
 void Cairo_display::drop_retained_group(std::uint64_t key) {
   const auto it = groups_m.find(key);
   if (it == groups_m.end()) return;
-  damage_base(it->second.items);
+  if (!forget_appended(key)) damage_base(it->second.items);
   groups_m.erase(it);
 }
 
@@ -294,19 +318,52 @@ void Cairo_display::compare_immediate() {
     front_damage_m.add(box_of(immediate_m[i]));
 }
 
-cairo_surface_t* Cairo_display::render() {
-  settle_frame();
-  if (base_whole_m) {
-    base_damage_m.clear();
-    raster_base(whole());
-    base_whole_m = false;
-    front_whole_m = true;
+void Cairo_display::paint_appended() {
+  // An appended picture that a rectangle to raster reaches is rastered
+  // there with the rest, in order.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (auto it = appended_m.begin(); it != appended_m.end(); ++it) {
+      const auto group = groups_m.find(*it);
+      const bool reached = group == groups_m.end() ||
+                           std::any_of(base_damage_m.boxes().begin(), base_damage_m.boxes().end(),
+                                       [&](const Box& b) { return b.meets(group->second.box); });
+      if (!reached) continue;
+      if (group != groups_m.end()) damage_base(group->second.items);
+      appended_m.erase(it);
+      moved = true;
+      break;
+    }
   }
   for (const Box& box : base_damage_m.boxes()) {
     raster_base(box);
     front_damage_m.add(box);
   }
   base_damage_m.clear();
+  std::sort(appended_m.begin(), appended_m.end());
+  cairo_t* cr = cairo_create(base_m);
+  {
+    Painter painter(*this, cr);
+    for (const std::uint64_t key : appended_m)
+      for (const Item& item : groups_m[key].items) {
+        painter.paint(item);
+        front_damage_m.add(box_of(item));
+      }
+  }
+  cairo_destroy(cr);
+  appended_m.clear();
+}
+
+cairo_surface_t* Cairo_display::render() {
+  settle_frame();
+  if (base_whole_m) {
+    base_damage_m.clear();
+    appended_m.clear();
+    raster_base(whole());
+    base_whole_m = false;
+    front_whole_m = true;
+  }
+  paint_appended();
   if (front_whole_m) {
     front_damage_m.clear();
     raster_front(whole());
