@@ -233,6 +233,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   Pen pen_m;
   std::map<std::uint64_t, Group> groups_m;
   std::vector<Item> loose_m;  // retained items outside a group
+  std::size_t loose_painted_m = 0;  // how many of them a frame has drawn
   std::optional<std::uint64_t> group_key_m;
   std::vector<Item> pending_m;  // the group being laid out
   std::vector<Item> immediate_m;

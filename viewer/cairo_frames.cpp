@@ -85,7 +85,7 @@ void Cairo_display::add(bool retained, Shape shape) {
   } else if (group_key_m) {
     pending_m.push_back(std::move(item));
   } else {
-    damage_base(box_of(item));
+    // Drawn last, over the base, by the next frame (paint_appended).
     loose_m.push_back(std::move(item));
   }
 }
@@ -181,8 +181,11 @@ void Cairo_display::drop_retained_group(std::uint64_t key) {
 }
 
 void Cairo_display::drop_loose_retained() {
-  damage_base(loose_m);
+  // Only what a frame has drawn is in the base picture.
+  for (std::size_t i = 0; i < loose_painted_m && i < loose_m.size(); ++i)
+    damage_base(box_of(loose_m[i]));
   loose_m.clear();
+  loose_painted_m = 0;
 }
 
 void Cairo_display::put_pane_image(int x, int y, int width, int height,
@@ -319,20 +322,33 @@ void Cairo_display::compare_immediate() {
 }
 
 void Cairo_display::paint_appended() {
-  // An appended picture that a rectangle to raster reaches is rastered
-  // there with the rest, in order.
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (auto it = appended_m.begin(); it != appended_m.end(); ++it) {
+  const auto reaches = [&](const Box& box) {
+    return std::any_of(base_damage_m.boxes().begin(), base_damage_m.boxes().end(),
+                       [&](const Box& b) { return b.meets(box); });
+  };
+  // An appended group, or a loose call not drawn yet (those come last of
+  // all), that a rectangle to raster reaches is rastered there with the
+  // rest, in order; the others are drawn over the base.
+  loose_painted_m = std::min(loose_painted_m, loose_m.size());
+  std::vector<char> loose_rastered(loose_m.size() - loose_painted_m, 0);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto it = appended_m.begin(); it != appended_m.end();) {
       const auto group = groups_m.find(*it);
-      const bool reached = group == groups_m.end() ||
-                           std::any_of(base_damage_m.boxes().begin(), base_damage_m.boxes().end(),
-                                       [&](const Box& b) { return b.meets(group->second.box); });
-      if (!reached) continue;
+      if (group != groups_m.end() && !reaches(group->second.box)) {
+        ++it;
+        continue;
+      }
       if (group != groups_m.end()) damage_base(group->second.items);
-      appended_m.erase(it);
-      moved = true;
-      break;
+      it = appended_m.erase(it);
+      grew = true;
+    }
+    for (std::size_t k = 0; k < loose_rastered.size(); ++k) {
+      const Box& box = box_of(loose_m[loose_painted_m + k]);
+      if (loose_rastered[k] != 0 || !reaches(box)) continue;
+      damage_base(box);
+      loose_rastered[k] = 1;
+      grew = true;
     }
   }
   for (const Box& box : base_damage_m.boxes()) {
@@ -349,9 +365,16 @@ void Cairo_display::paint_appended() {
         painter.paint(item);
         front_damage_m.add(box_of(item));
       }
+    for (std::size_t k = 0; k < loose_rastered.size(); ++k) {
+      if (loose_rastered[k] != 0) continue;
+      const Item& item = loose_m[loose_painted_m + k];
+      painter.paint(item);
+      front_damage_m.add(box_of(item));
+    }
   }
   cairo_destroy(cr);
   appended_m.clear();
+  loose_painted_m = loose_m.size();
 }
 
 cairo_surface_t* Cairo_display::render() {
@@ -360,6 +383,7 @@ cairo_surface_t* Cairo_display::render() {
     base_damage_m.clear();
     appended_m.clear();
     raster_base(whole());
+    loose_painted_m = loose_m.size();
     base_whole_m = false;
     front_whole_m = true;
   }

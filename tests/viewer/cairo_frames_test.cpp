@@ -98,6 +98,7 @@ void apply(Cairo_display& d, const Op& op, bool retained) {
 struct Scene {
   std::map<std::uint64_t, std::vector<Op>> groups;
   std::map<int, std::uint8_t> panes;  // pane x -> its grey level
+  std::vector<Op> loose;              // retained calls outside a group
   std::vector<Op> immediate;
 };
 
@@ -124,6 +125,7 @@ std::vector<std::uint32_t> fresh_picture(const Scene& scene) {
   for (const auto& [x, level] : scene.panes) put_pane(d, x, level);
   for (const auto& [key, ops] : scene.groups)
     for (const Op& op : ops) apply(d, op, true);
+  for (const Op& op : scene.loose) apply(d, op, true);
   for (const Op& op : scene.immediate) apply(d, op, false);
   return pixels(d);
 }
@@ -151,7 +153,10 @@ TEST(Cairo_frames, KeptFramesShowWhatAFreshSurfaceShows) {
   for (int frame = 0; frame < 150; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     const bool full = frame % 17 == 0;
-    if (full) kept.begin_frame();
+    if (full) {
+      kept.begin_frame();  // forgets the loose calls too
+      scene.loose.clear();
+    }
     // Groups: some replaced, some dropped, some new; a full frame lays out
     // every group again (most of them as they were).
     std::vector<std::uint64_t> keys;
@@ -178,6 +183,16 @@ TEST(Cairo_frames, KeptFramesShowWhatAFreshSurfaceShows) {
       kept.begin_retained_group(key);
       for (const Op& op : ops) apply(kept, op, true);
       kept.end_retained_group();
+    }
+    // Loose calls (an overlay laying itself out): some added, all dropped
+    // now and then.
+    if (random() % 6 == 0) {
+      kept.drop_loose_retained();
+      scene.loose.clear();
+    }
+    if (random() % 3 == 0) {
+      scene.loose.push_back(random_op(random));
+      apply(kept, scene.loose.back(), true);
     }
     // Pane pictures: changed now and then, put again in full frames.
     if (frame % 5 == 0) scene.panes[10 + 70 * static_cast<int>(random() % 2)] = random() % 200;
