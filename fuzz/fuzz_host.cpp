@@ -57,3 +57,13 @@ Fuzz_host::Fuzz_host() {
 }
 
 Fuzz_host::~Fuzz_host() { qk_set_app(nullptr); }
+
+void Fuzz_display::get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) {
+  const long long size = text.font_m.size_m;
+  auto clamp = [](long long v) {
+    return static_cast<int>(v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : v));
+  };
+  ascent = clamp(size * 3 / 4);
+  descent = clamp(size / 4);
+  width = clamp(static_cast<long long>(text.text_m.size()) * ((size + 1) / 2));
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/image_data.h"
+#include "host/image_display.h"
 #include "tests/support/test_host.h"
 
 class Fuzz_pixels : public Pixel_storage {
@@ -61,6 +62,31 @@ struct Fuzz_host {
   Fuzz_pipeline pipe;
   Test_record_store store;
   Test_view view;
+};
+
+// A surface that only counts its drawing calls, with the recording
+// surface's fixed text metrics: formatting every call as text, as the
+// recording surface does for tests, took most of the fuzz targets' time.
+class Fuzz_display : public Image_display {
+ public:
+  void get_size(int& width, int& height) override {
+    width = Fuzz_host::viewport_size;
+    height = Fuzz_host::viewport_size;
+  }
+  void draw_line(const QK_Line&) override { ++calls_m; }
+  void add_line(const QK_Line&) override { ++calls_m; }
+  void draw_rectangle(const QK_Rectangle&, int) override { ++calls_m; }
+  void add_rectangle(const QK_Rectangle&, int) override { ++calls_m; }
+  void draw_ellipse(const QK_Ellipse&, int) override { ++calls_m; }
+  void add_ellipse(const QK_Ellipse&, int) override { ++calls_m; }
+  void draw_string(const QK_String&, int, int) override { ++calls_m; }
+  void add_string(const QK_String&, int, int) override { ++calls_m; }
+  void add_arc(const QK_Arc&, int) override { ++calls_m; }
+  void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;
+  long calls() const { return calls_m; }
+
+ private:
+  long calls_m = 0;
 };
 
 // a + b, saturated to the int range.

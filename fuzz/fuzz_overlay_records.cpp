@@ -1,7 +1,9 @@
-// Restores any record into every registered overlay class, lays it out,
+// Restores any record into a registered overlay class, lays it out,
 // hit-tests and draws it, saves it, and checks that restoring the saved
-// record into a fresh overlay saves the very same record again. New overlay
-// classes take part as soon as they register their type.
+// record into a fresh overlay saves the very same record again. The input's
+// first byte chooses the class among the registered types (in the order of
+// their names, modulo their number); the record follows. New overlay classes
+// take part as soon as they register their type.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,6 @@
 #include "host/tagparse.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
-#include "viewer/recording_display.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ Pipe_overlay restore_and_save(const std::string& type, const Pipe_overlay& input
                               const std::vector<int>& pick_numbers) {
   Fuzz_host host;
   host.store.add_record(image_index, record_id);
-  Recording_display display(Fuzz_host::viewport_size, Fuzz_host::viewport_size);
+  Fuzz_display display;
   Tagparse config('<', '>', '.');
   std::unique_ptr<QK_Overlay> overlay = make_overlay(type, &host.view, &config);
   if (overlay == nullptr) return Pipe_overlay(record_id);
@@ -78,13 +79,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  static const std::vector<std::string> types = registered_overlay_types();
+  if (size == 0 || types.empty()) return 0;
+  const std::string& type = types[data[0] % types.size()];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const Pipe_overlay input = decode_record(text, record_id);
   const std::vector<int> numbers = record_numbers(input, max_pick_numbers);
-  for (const std::string& type : registered_overlay_types()) {
-    const Pipe_overlay first = restore_and_save(type, input, numbers);
-    const Pipe_overlay second = restore_and_save(type, first, {});
-    if (!same_record(first, second)) report_mismatch(type, first, second);
-  }
+  const Pipe_overlay first = restore_and_save(type, input, numbers);
+  const Pipe_overlay second = restore_and_save(type, first, {});
+  if (!same_record(first, second)) report_mismatch(type, first, second);
   return 0;
 }

@@ -1,9 +1,12 @@
 // Writes the seed files of fuzz_dicom_load: small images in each storage
 // type and transfer syntax the reader supports, with the attributes the
-// overlays read. Usage: make_dicom_seeds <directory>
+// overlays read, and the structures that nest as DCMTK reads them (big
+// endian, deflated, UN of undefined length, private sequences) with the
+// refused ones kept as regression_* files. Usage: make_dicom_seeds <directory>
 #include <cstdio>
 #include <string>
 
+#include "tests/viewer/crafted_dicom.h"
 #include "viewer/dicom_writer.h"
 
 namespace {
@@ -77,5 +80,40 @@ int main(int argc, char** argv) {
   ultrasound.attributes_m = {{make_dicom_tag(0x8, 0x60), "US"}};
   ultrasound.ultrasound_region_m = Ultrasound_region_spec{0.01, 0.02, 3, 3, 0, 0, 7, 3};
   ok = write(directory, "us_region.dcm", ultrasound) && ok;
+
+  const auto crafted = [&](const char* name, auto&& make) {
+    std::string error;
+    if (make(directory + "/" + name, error)) return;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    ok = false;
+  };
+  crafted("big_endian_nested.dcm", [](const std::string& p, std::string& e) {
+    return write_nested_dicom(p, 2, EXS_BigEndianExplicit, EET_UndefinedLength, e);
+  });
+  crafted("implicit_nested.dcm", [](const std::string& p, std::string& e) {
+    return write_nested_dicom(p, 2, EXS_LittleEndianImplicit, EET_ExplicitLength, e);
+  });
+  crafted("deflated_nested.dcm", [](const std::string& p, std::string& e) {
+    return write_nested_dicom(p, 2, EXS_DeflatedLittleEndianExplicit, EET_UndefinedLength, e);
+  });
+  crafted("un_undefined_length.dcm", [](const std::string& p, std::string& e) {
+    return write_deep_un_dicom(p, 3, false, true, e);
+  });
+  crafted("un_undefined_length_big_endian.dcm", [](const std::string& p, std::string& e) {
+    return write_deep_un_dicom(p, 3, true, true, e);
+  });
+  crafted("private_sequence_implicit.dcm",
+          [](const std::string& p, std::string& e) { return write_private_nested_dicom(p, 2, e); });
+  crafted("regression_un_nested_200.dcm", [](const std::string& p, std::string& e) {
+    return write_deep_un_dicom(p, 200, false, true, e);
+  });
+  crafted("regression_meta_sequence.dcm",
+          [](const std::string& p, std::string& e) { return write_meta_sequence_dicom(p, 2, e); });
+  crafted("regression_deflated_overlong.dcm", [](const std::string& p, std::string& e) {
+    return write_deflated_overlong_dicom(p, 0x7FFFFFF0u, e);
+  });
+  crafted("regression_jpeg_frame_5x6_as_32261x1536.dcm", [](const std::string& p, std::string& e) {
+    return write_jpeg_size_mismatch_dicom(p, 32261, 1536, e);
+  });
   return ok ? 0 : 1;
 }

@@ -8,6 +8,9 @@
 // description replaces the window's description.
 //
 // Modify_pipe_wl_abs sets the window to (width, center) on every pipeline.
+//
+// Both keep every window at least 1 wide and ignore values that are not
+// finite.
 #pragma once
 
 #include <string>

@@ -94,6 +94,9 @@ class QK_Overlay {
   void set_id(int id) { id_m = id; }
   void set_pipe(Image_pipeline* pipe) { pipe_m = pipe; }
   const Image_pipeline* get_pipe() const { return pipe_m; }
+  // The pipeline a tool applies its commands to when it works on this
+  // overlay's image (the view's inset overlay, say).
+  Image_pipeline* get_command_pipe() const { return pipe_m; }
   void set_color(const std::string& color) { color_m = color; }
   std::string get_color() const { return color_m; }
   void restore_state_ex(Pipe_overlay* record);

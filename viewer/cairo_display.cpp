@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "viewer/atomic_file.h"
+#include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
 namespace {
@@ -35,6 +36,10 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 // Radii come from stored records too: any int is taken without overflow.
 double radius(int r) { return std::min(std::fabs(static_cast<double>(r)), 1.0e6); }
 
+// to - from without overflow: coordinates come from stored records and
+// scripts and may lie anywhere in the int range.
+double span(int from, int to) { return static_cast<double>(to) - from; }
+
 }  // namespace
 
 Cairo_display::Cairo_display(int width, int height)
@@ -52,7 +57,7 @@ Cairo_display::~Cairo_display() {
 }
 
 void Cairo_display::clear_panes() {
-  for (const Pane_picture& pane : panes_m) cairo_surface_destroy(pane.picture);
+  for (const Pane_surface& pane : panes_m) cairo_surface_destroy(pane.picture);
   panes_m.clear();
 }
 
@@ -165,9 +170,11 @@ void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& d
   width = block.width;
 }
 
-const std::vector<cairo_glyph_t>& Cairo_display::glyphs_of(cairo_t* cr, const String_item& item) {
+const std::vector<Cairo_display::Glyph_line>& Cairo_display::glyphs_of(cairo_t* cr,
+                                                                       const String_item& item) {
   constexpr std::size_t max_texts = 8192;
-  std::string key = extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
+  std::string key =
+      extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
   key += '\0';
   key += std::to_string(item.text.position_m.x_m);
   key += ',';
@@ -177,24 +184,30 @@ const std::vector<cairo_glyph_t>& Cairo_display::glyphs_of(cairo_t* cr, const St
   // Each line of a text with line feeds sits one line height (ascent +
   // descent) below the one before; each is placed as cairo_show_text
   // places it from the line's start.
-  std::vector<cairo_glyph_t> all;
+  std::vector<Glyph_line> lines;
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  int y = item.text.position_m.y_m;
-  for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
-    const Text_extent extent = measure(item.text.font_m, line);
-    int x = item.text.position_m.x_m;
-    if (item.mode == 1) x -= extent.width / 2;
-    if (item.mode == 2) x -= extent.width;
+  double y = item.text.position_m.y_m;
+  for (const std::string& text : text_lines(windows1252_to_utf8(item.text.text_m))) {
+    const Text_extent extent = measure(item.text.font_m, text);
+    Glyph_line line;
+    line.x = item.text.position_m.x_m;
+    if (item.mode == 1) line.x -= extent.width / 2;
+    if (item.mode == 2) line.x -= extent.width;
+    line.baseline = y;
+    line.width = extent.width;
+    line.ascent = extent.ascent;
+    line.descent = extent.descent;
+    y += static_cast<double>(extent.ascent) + extent.descent;
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, x, y, line.c_str(), static_cast<int>(line.size()),
-                                         &glyphs, &count, nullptr, nullptr,
-                                         nullptr) == CAIRO_STATUS_SUCCESS)
-      all.insert(all.end(), glyphs, glyphs + count);
+    if (cairo_scaled_font_text_to_glyphs(font, line.x, line.baseline, text.c_str(),
+                                         static_cast<int>(text.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS)
+      line.glyphs.assign(glyphs, glyphs + count);
     cairo_glyph_free(glyphs);
-    y += extent.ascent + extent.descent;
+    lines.push_back(std::move(line));
   }
-  return glyphs_m.emplace(std::move(key), std::move(all)).first->second;
+  return glyphs_m.emplace(std::move(key), std::move(lines)).first->second;
 }
 
 void Cairo_display::set_color(const std::string& color) {
@@ -213,12 +226,12 @@ void Cairo_display::set_line_style(int style) { pen_m.style = style; }
 void Cairo_display::set_clip_rect(const QK_Rectangle& rect) { pen_m.clip = normalised(rect); }
 void Cairo_display::reset_clip() { pen_m.clip.reset(); }
 
-void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
+void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen, double dash_offset) {
   cairo_set_line_width(cr, pen.width);
   static constexpr double dashed[] = {4.0, 4.0};
   static constexpr double dotted[] = {2.0, 2.0};
   if (pen.style == 1 || pen.style == 2) {
-    cairo_set_dash(cr, pen.style == 1 ? dashed : dotted, 2, 0.0);
+    cairo_set_dash(cr, pen.style == 1 ? dashed : dotted, 2, dash_offset);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   } else {
     cairo_set_dash(cr, nullptr, 0, 0.0);
@@ -226,34 +239,47 @@ void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
   }
 }
 
-void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape) {
+void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape,
+                                const Surface_box& box) {
   const double o = pixel_offset(pen.width);
   std::visit(
       Overloaded{
           [&](const Line_item& item) {
-            stroke_style(cr, pen);
-            cairo_move_to(cr, item.line.first_m.x_m + o, item.line.first_m.y_m + o);
-            cairo_line_to(cr, item.line.second_m.x_m + o, item.line.second_m.y_m + o);
+            double x0 = item.line.first_m.x_m + o;
+            double y0 = item.line.first_m.y_m + o;
+            double x1 = item.line.second_m.x_m + o;
+            double y1 = item.line.second_m.y_m + o;
+            double cut = 0.0;
+            if (!clip_segment(box, x0, y0, x1, y1, cut)) return;
+            stroke_style(cr, pen, cut);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
             cairo_stroke(cr);
           },
           [&](const Rectangle_item& item) {
+            // Edges beyond the box stay beyond it when moved onto it.
             const QK_Rectangle r = normalised(item.rect);
-            if (item.filled != 0) {
-              cairo_rectangle(cr, r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m - r.ul_m.x_m + 1,
-                              r.lr_m.y_m - r.ul_m.y_m + 1);
+            const bool filled = item.filled != 0;
+            const double left = box.clamp_x(r.ul_m.x_m + (filled ? 0.0 : o));
+            const double top = box.clamp_y(r.ul_m.y_m + (filled ? 0.0 : o));
+            const double right = box.clamp_x(r.lr_m.x_m + (filled ? 1.0 : o));
+            const double bottom = box.clamp_y(r.lr_m.y_m + (filled ? 1.0 : o));
+            cairo_rectangle(cr, left, top, right - left, bottom - top);
+            if (filled) {
               cairo_fill(cr);
               return;
             }
             stroke_style(cr, pen);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_rectangle(cr, r.ul_m.x_m + o, r.ul_m.y_m + o, r.lr_m.x_m - r.ul_m.x_m,
-                            r.lr_m.y_m - r.ul_m.y_m);
             cairo_stroke(cr);
           },
           [&](const Ellipse_item& item) {
             const QK_Ellipse& e = item.ellipse;
             const double rx = radius(e.x_radius_m);
             const double ry = radius(e.y_radius_m);
+            const double cx = e.center_m.x_m + 0.5;
+            const double cy = e.center_m.y_m + 0.5;
+            if (!box.meets(cx - rx, cy - ry, cx + rx, cy + ry)) return;
             cairo_save(cr);
             cairo_translate(cr, e.center_m.x_m + 0.5, e.center_m.y_m + 0.5);
             cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
@@ -272,6 +298,7 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
             const double cx = a.center_m.x_m + 0.5;
             const double cy = a.center_m.y_m + 0.5;
             const double r = radius(a.radius_m);
+            if (!box.meets(cx - r, cy - r, cx + r, cy + r)) return;
             const bool full = std::fabs(a.end_angle_m - a.start_angle_m) >= 360.0;
             if (item.mode != 0 && !full) cairo_move_to(cr, cx, cy);
             if (full) {
@@ -290,22 +317,28 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
           },
           [&](const String_item& item) {
             fonts_m.select(cr, item.text.font_m);
-            const std::vector<cairo_glyph_t>& glyphs = glyphs_of(cr, item);
-            // What cairo_show_text draws, without finding the glyphs again.
-            if (!glyphs.empty())
-              cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            // What cairo_show_text draws of each line that can be seen,
+            // without finding the glyphs again.
+            for (const Glyph_line& line : glyphs_of(cr, item)) {
+              if (line.glyphs.empty() ||
+                  !box.meets(line.x, line.baseline - line.ascent, line.x + line.width,
+                             line.baseline + line.descent))
+                continue;
+              cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
+            }
           },
           [&](const Bitmap_item& item) {
             cairo_surface_t* picture = bitmaps_m.get(item.file);
             if (picture == nullptr) return;
             const QK_Rectangle r = normalised(item.dest);
+            if (!box.meets(r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m, r.lr_m.y_m)) return;
             const int pw = cairo_image_surface_get_width(picture);
             const int ph = cairo_image_surface_get_height(picture);
-            const int w = r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw;
-            const int h = r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph;
+            const double w = r.lr_m.x_m > r.ul_m.x_m ? span(r.ul_m.x_m, r.lr_m.x_m) : pw;
+            const double h = r.lr_m.y_m > r.ul_m.y_m ? span(r.ul_m.y_m, r.lr_m.y_m) : ph;
             cairo_save(cr);
             cairo_translate(cr, r.ul_m.x_m, r.ul_m.y_m);
-            cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+            cairo_scale(cr, w / pw, h / ph);
             cairo_set_source_surface(cr, picture, 0.0, 0.0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);
@@ -379,8 +412,8 @@ Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) 
             const long long ph = picture != nullptr ? cairo_image_surface_get_height(picture) : 0;
             x0 = r.ul_m.x_m;
             y0 = r.ul_m.y_m;
-            x1 = x0 + (r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw) + 1;
-            y1 = y0 + (r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph) + 1;
+            x1 = x0 + (r.lr_m.x_m > r.ul_m.x_m ? static_cast<long long>(r.lr_m.x_m) - x0 : pw) + 1;
+            y1 = y0 + (r.lr_m.y_m > r.ul_m.y_m ? static_cast<long long>(r.lr_m.y_m) - y0 : ph) + 1;
           },
       },
       shape);
@@ -398,12 +431,17 @@ void Cairo_display::Painter::paint(const Item& item) {
     cairo_save(cr_m);
     clipped_m = true;
     clip_m = item.pen.clip;
+    box_m = visible_box(display_m.width_m, display_m.height_m, 0.0, 0.0);
     if (clip_m) {
+      // Shapes are given relative to the clip's corner.
       const QK_Rectangle& c = *clip_m;
-      cairo_rectangle(cr_m, c.ul_m.x_m, c.ul_m.y_m, c.lr_m.x_m - c.ul_m.x_m + 1,
-                      c.lr_m.y_m - c.ul_m.y_m + 1);
+      const double left = box_m.clamp_x(c.ul_m.x_m);
+      const double top = box_m.clamp_y(c.ul_m.y_m);
+      cairo_rectangle(cr_m, left, top, box_m.clamp_x(c.lr_m.x_m + 1.0) - left,
+                      box_m.clamp_y(c.lr_m.y_m + 1.0) - top);
       cairo_clip(cr_m);
       cairo_translate(cr_m, c.ul_m.x_m, c.ul_m.y_m);
+      box_m = visible_box(display_m.width_m, display_m.height_m, c.ul_m.x_m, c.ul_m.y_m);
     }
     cairo_set_antialias(cr_m, CAIRO_ANTIALIAS_NONE);
   }
@@ -412,7 +450,7 @@ void Cairo_display::Painter::paint(const Item& item) {
   cairo_new_path(cr_m);
   cairo_save(cr_m);
   cairo_set_source_rgb(cr_m, item.pen.red, item.pen.green, item.pen.blue);
-  display_m.paint_shape(cr_m, item.pen, item.shape);
+  display_m.paint_shape(cr_m, item.pen, item.shape, box_m);
   cairo_restore(cr_m);
 }
 
@@ -427,16 +465,6 @@ bool Cairo_display::write_png(const std::string& path, std::string& error) {
 
 bool Cairo_display::write_png(Output_stream& out, std::string& error) {
   cairo_surface_t* surface = render();
-  const cairo_status_t status = cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        return static_cast<Output_stream*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                         : CAIRO_STATUS_WRITE_ERROR;
-      },
-      &out);
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  const int failure = out.error_number();
-  error = std::string("cannot write the PNG (") +
-          (failure != 0 ? std::strerror(failure) : cairo_status_to_string(status)) + ")";
-  return false;
+  return ::write_png(out, cairo_image_surface_get_data(surface), width_m, height_m,
+                     cairo_image_surface_get_stride(surface), error);
 }

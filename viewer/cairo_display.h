@@ -34,6 +34,7 @@
 #include "host/image_display.h"
 #include "viewer/font_cache.h"
 #include "viewer/frame_surface.h"
+#include "viewer/surface_bounds.h"
 #include "viewer/xpm_bitmap.h"
 
 class Output_stream;
@@ -71,6 +72,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Frame_surface.
   void begin_frame() override;
   void put_pane_image(int x, int y, int width, int height, std::vector<std::uint8_t> grey) override;
+  void put_pane_picture(int x, int y, const ::Pane_picture& picture) override;
   bool keeps_retained_groups() const override { return true; }
   void begin_retained_group(std::uint64_t key) override;
   void end_retained_group() override;
@@ -151,14 +153,24 @@ class Cairo_display : public Image_display, public Frame_surface {
     bool stale = false;  // not laid out again since begin_frame
     Box box;             // what its items reach
   };
-  struct Pane_picture {
+  struct Pane_surface {
     int x;
     int y;
     int width;
     int height;
-    std::vector<std::uint8_t> grey;
+    int channels;
+    std::vector<std::uint8_t> pixels;  // as given, to tell a new picture
     cairo_surface_t* picture;
     bool stale;
+  };
+  // One line of a text item: where it is and its glyphs.
+  struct Glyph_line {
+    double x = 0.0;
+    double baseline = 0.0;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+    std::vector<cairo_glyph_t> glyphs;
   };
   // Rectangles to raster again, merged where they meet.
   class Damage {
@@ -185,18 +197,22 @@ class Cairo_display : public Image_display, public Frame_surface {
     cairo_t* cr_m;
     bool clipped_m = false;
     std::optional<QK_Rectangle> clip_m;
+    Surface_box box_m;  // what can be seen, in the run's coordinates
   };
 
   void add(bool retained, Shape shape);
-  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape);
-  void stroke_style(cairo_t* cr, const Pen& pen);
+  void add_pane(int x, int y, int width, int height, std::vector<std::uint8_t> pixels,
+                int channels);
+  // `box`: where drawing can be seen, in the shape's coordinates.
+  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape, const Surface_box& box);
+  void stroke_style(cairo_t* cr, const Pen& pen, double dash_offset = 0.0);
   void clear_panes();
   Text_extent measure(const QK_Font& font, const std::string& utf8);
   template <class F>
   Text_extent kept_extent(std::string key, F&& compute);
   // The glyphs of a text item as cairo_show_text would place them, kept by
   // font, text and position; `cr` has the item's font selected.
-  const std::vector<cairo_glyph_t>& glyphs_of(cairo_t* cr, const String_item& item);
+  const std::vector<Glyph_line>& glyphs_of(cairo_t* cr, const String_item& item);
 
   // The kept frame (cairo_frames.cpp).
   const Box& box_of(const Item& item);
@@ -232,13 +248,13 @@ class Cairo_display : public Image_display, public Frame_surface {
   cairo_surface_t* scratch_m;  // where rectangles are rastered again
   Pen pen_m;
   std::map<std::uint64_t, Group> groups_m;
-  std::vector<Item> loose_m;  // retained items outside a group
+  std::vector<Item> loose_m;        // retained items outside a group
   std::size_t loose_painted_m = 0;  // how many of them a frame has drawn
   std::optional<std::uint64_t> group_key_m;
   std::vector<Item> pending_m;  // the group being laid out
   std::vector<Item> immediate_m;
   std::vector<Item> shown_immediate_m;  // the immediate items of the last frame
-  std::vector<Pane_picture> panes_m;
+  std::vector<Pane_surface> panes_m;
   Damage base_damage_m;
   // Groups laid out since the last frame into an empty place with nothing
   // above them: drawn over the base instead of rastered again.
@@ -249,7 +265,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   bool front_whole_m = true;
   // Text extents by font and text: a layout measures the same lines again.
   std::unordered_map<std::string, Text_extent> extents_m;
-  std::unordered_map<std::string, std::vector<cairo_glyph_t>> glyphs_m;
+  std::unordered_map<std::string, std::vector<Glyph_line>> glyphs_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };

@@ -95,7 +95,7 @@ void Cairo_display::begin_frame() {
   immediate_m.clear();
   drop_loose_retained();
   for (auto& [key, group] : groups_m) group.stale = true;
-  for (Pane_picture& pane : panes_m) pane.stale = true;
+  for (Pane_surface& pane : panes_m) pane.stale = true;
   stale_groups_m = true;
 }
 
@@ -190,15 +190,27 @@ void Cairo_display::drop_loose_retained() {
 
 void Cairo_display::put_pane_image(int x, int y, int width, int height,
                                    std::vector<std::uint8_t> grey) {
+  add_pane(x, y, width, height, std::move(grey), 1);
+}
+
+void Cairo_display::put_pane_picture(int x, int y, const ::Pane_picture& picture) {
+  add_pane(x, y, picture.width, picture.height, picture.pixels, picture.channels);
+}
+
+void Cairo_display::add_pane(int x, int y, int width, int height, std::vector<std::uint8_t> pixels,
+                             int channels) {
   if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
-      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+      (channels != 1 && channels != 3) ||
+      pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                          static_cast<std::size_t>(channels))
     return;
-  grey.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  const auto same_place = [&](const Pane_picture& p) {
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                static_cast<std::size_t>(channels));
+  const auto same_place = [&](const Pane_surface& p) {
     return p.x == x && p.y == y && p.width == width && p.height == height;
   };
   const auto it = std::find_if(panes_m.begin(), panes_m.end(), same_place);
-  if (it != panes_m.end() && it->grey == grey) {
+  if (it != panes_m.end() && it->channels == channels && it->pixels == pixels) {
     it->stale = false;
     return;
   }
@@ -208,19 +220,27 @@ void Cairo_display::put_pane_image(int x, int y, int width, int height,
   const int stride = cairo_image_surface_get_stride(picture);
   for (int row = 0; row < height; ++row) {
     auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
-    for (int column = 0; column < width; ++column) {
-      const std::uint32_t g = in[column];
-      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(row) *
+                                                 static_cast<std::size_t>(width) *
+                                                 static_cast<std::size_t>(channels);
+    if (channels == 1) {
+      for (int column = 0; column < width; ++column) {
+        const std::uint32_t g = in[column];
+        out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+      }
+    } else {
+      for (int column = 0; column < width; ++column, in += 3)
+        out[column] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
+                      std::uint32_t{in[2]};
     }
   }
   cairo_surface_mark_dirty(picture);
   damage_base(Box{x, y, x + width, y + height});
   if (it != panes_m.end()) {
     cairo_surface_destroy(it->picture);
-    *it = {x, y, width, height, std::move(grey), picture, false};
+    *it = {x, y, width, height, channels, std::move(pixels), picture, false};
   } else {
-    panes_m.push_back({x, y, width, height, std::move(grey), picture, false});
+    panes_m.push_back({x, y, width, height, channels, std::move(pixels), picture, false});
   }
 }
 
@@ -272,7 +292,7 @@ void Cairo_display::raster_base(const Box& box) {
       [&](cairo_t* cr) {
         cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
         cairo_paint(cr);
-        for (const Pane_picture& pane : panes_m) {
+        for (const Pane_surface& pane : panes_m) {
           if (!box.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
           cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
           cairo_paint(cr);

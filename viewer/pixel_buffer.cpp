@@ -9,16 +9,25 @@ bool Pixel_buffer::valid_size_s(long long width, long long height) {
 }
 
 Pixel_buffer::Pixel_buffer(int width, int height, int data_type) {
-  const bool known_type =
-      data_type == unsigned_8 || data_type == unsigned_16 || data_type == signed_16;
+  const bool known_type = data_type == unsigned_8 || data_type == unsigned_16 ||
+                          data_type == signed_16 || data_type == signed_32 || data_type == rgb_8;
   if (!known_type || !valid_size_s(width, height)) return;
   width_m = width;
   height_m = height;
   data_type_m = data_type;
-  if (data_type == unsigned_8) {
-    bytes_m.assign(pixel_count(), 0);
-  } else {
-    words_m.assign(pixel_count(), 0);
+  switch (data_type) {
+    case unsigned_8:
+      bytes_m.assign(pixel_count(), 0);
+      break;
+    case rgb_8:
+      bytes_m.assign(pixel_count() * 3, 0);
+      break;
+    case signed_32:
+      longs_m.assign(pixel_count(), 0);
+      break;
+    default:
+      words_m.assign(pixel_count(), 0);
+      break;
   }
 }
 
@@ -27,13 +36,18 @@ int Pixel_buffer::get_bits(Auto_bits_pointer& bits) const {
     bits.bits = nullptr;
     return 0;
   }
-  bits.bits = data_type_m == unsigned_8 ? static_cast<const void*>(bytes_m.data())
-                                        : static_cast<const void*>(words_m.data());
+  if (!bytes_m.empty())
+    bits.bits = bytes_m.data();
+  else if (!longs_m.empty())
+    bits.bits = longs_m.data();
+  else
+    bits.bits = words_m.data();
   return 1;
 }
 
 std::size_t Pixel_buffer::byte_size() const {
-  return data_type_m == unsigned_8 ? bytes_m.size() : words_m.size() * 2;
+  return bytes_m.size() + words_m.size() * sizeof(std::uint16_t) +
+         longs_m.size() * sizeof(std::int32_t);
 }
 
 void Pixel_buffer::set_value(int x, int y, int value) {
@@ -47,6 +61,11 @@ void Pixel_buffer::set_value(int x, int y, int value) {
       break;
     case unsigned_16:
       words_m[i] = static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
+      break;
+    case signed_32:
+      longs_m[i] = value;
+      break;
+    case rgb_8:
       break;
     default:
       words_m[i] =

@@ -1,7 +1,10 @@
-// The decoded pixels of one image frame, row-major, in one of the three
-// storage types overlays read: unsigned 8-bit, unsigned 16-bit and signed
-// 16-bit. Values are the stored values with the bits outside Bits Stored
-// removed (and sign-extended for signed data).
+// The decoded pixels of one image frame, row-major. Grey images are held in
+// one of the three storage types overlays read (unsigned 8-bit, unsigned
+// 16-bit, signed 16-bit) or, for 32-bit data whose values need more than 16
+// bits, as signed 32-bit values, a type of the viewer's own. Values are the
+// stored values with the bits outside Bits Stored removed (and sign-extended
+// for signed data). Colour images are held as 8-bit red, green and blue,
+// interleaved, as displayed.
 #pragma once
 
 #include <atomic>
@@ -38,6 +41,9 @@ class Pixel_buffer : public Pixel_storage {
   // allocate without a bound (a 16-bit image of this size takes 128 MiB).
   static constexpr std::size_t max_pixels = 64u * 1024u * 1024u;
   static constexpr int max_side = 32768;
+  // Storage types of the viewer's own, beside Pixel_storage's.
+  static constexpr int signed_32 = 5;
+  static constexpr int rgb_8 = 8;
 
   Pixel_buffer() = default;
   // An image of width x height pixels of `data_type`, all 0; an empty
@@ -66,17 +72,37 @@ class Pixel_buffer : public Pixel_storage {
                           static_cast<std::size_t>(x);
     return value_at(i);
   }
+  // For colour images: the green value.
   int value_at(std::size_t index) const {
     switch (data_type_m) {
       case unsigned_8:
         return bytes_m[index];
       case unsigned_16:
         return words_m[index];
+      case signed_32:
+        return longs_m[index];
+      case rgb_8:
+        return bytes_m[index * 3 + 1];
       default:
         return static_cast<std::int16_t>(words_m[index]);
     }
   }
+  // Grey images only; values outside the type's range are clamped.
   void set_value(int x, int y, int value);
+  bool is_colour() const { return data_type_m == rgb_8; }
+  // 32-bit values above the signed range are held less this offset (the
+  // stored value is the held one plus the offset); 0 otherwise.
+  long long value_offset() const { return value_offset_m; }
+  void set_value_offset(long long offset) { value_offset_m = offset; }
+
+  // The raw storage, for decoders and renderers: bytes (unsigned 8-bit and
+  // colour, 3 a pixel), words (16-bit, signed in two's complement), longs.
+  std::uint8_t* bytes() { return bytes_m.data(); }
+  std::uint16_t* words() { return words_m.data(); }
+  std::int32_t* longs() { return longs_m.data(); }
+  const std::uint8_t* bytes() const { return bytes_m.data(); }
+  const std::uint16_t* words() const { return words_m.data(); }
+  const std::int32_t* longs() const { return longs_m.data(); }
 
   // Smallest and largest value; (0, 0) for an empty buffer.
   void value_range(int& low, int& high) const;
@@ -85,8 +111,10 @@ class Pixel_buffer : public Pixel_storage {
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;  // 0: not known
+  int bits_stored_m = 0;               // 0: not known
   Content_id content_id_m;
-  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit
+  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit; colour
   std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
+  std::vector<std::int32_t> longs_m;   // signed 32-bit
+  long long value_offset_m = 0;
 };

@@ -51,6 +51,7 @@ class Recording_display : public Image_display, public Frame_surface {
   void begin_frame() override;
   void put_pane_image(int /*x*/, int /*y*/, int /*width*/, int /*height*/,
                       std::vector<std::uint8_t> /*grey*/) override {}
+  void put_pane_picture(int /*x*/, int /*y*/, const Pane_picture& /*picture*/) override {}
   bool keeps_retained_groups() const override { return true; }
   void begin_retained_group(std::uint64_t key) override;
   void end_retained_group() override;

@@ -1,7 +1,13 @@
-// The reference host's view: a grid of tiles showing a run of images, each
-// image with its pipeline and its overlays (owned, in creation order), the
-// active overlay and the routing of events to it, the record store, the
-// calibration store, display switches and the repaint.
+// The reference host's view: a grid of tiles showing a run of the images of
+// its stack from its first displayed image on, each image with its pipeline
+// and its overlays (owned, in creation order), the active overlay and the
+// routing of events to it, the record store, the calibration store, display
+// switches and the repaint.
+//
+// Stacks: the view walks one stack (a series, the frames of a multi-frame
+// image, or the images added to it). Only the images on screen hold their
+// decoded pixels; a newly shown image takes over the presentation (zoom,
+// pan, orientation, window) of the image its tile showed before.
 //
 // Press routing: the active overlay gets the press first; when it does not
 // take it, the overlays of the image under the pointer are offered it
@@ -18,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,17 +32,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/image_view.h"
 #include "host/qk_types.h"
+#include "host/view_kinds.h"
 #include "viewer/image_calibrations.h"
 #include "viewer/record_store.h"
+#include "viewer/view_inbox.h"
+#include "viewer/view_services.h"
 
 class Dicom_image;
 class Frame_surface;
 class Image_display;
 class Message;
 class Tagparse;
+class View_image;
 class Viewer_pipeline;
+class Viewer_stack;
 
 // A tile of the view: its rectangle in the surface and the image it shows.
 struct View_pane {
@@ -49,17 +60,21 @@ struct View_pane {
   }
 };
 
-class Viewer_view : public Image_view {
+class Viewer_view : public NT_Image_view {
  public:
   explicit Viewer_view(Application* app);
   Viewer_view(const Viewer_view&) = delete;
   Viewer_view& operator=(const Viewer_view&) = delete;
   ~Viewer_view() override;
 
-  // Images: the view owns them and makes one pipeline for each.
+  // Images: an image added joins the view's stack (the view owns it); a
+  // stack set replaces every image (and their overlays). Each image has a
+  // pipeline.
   int add_image(std::unique_ptr<Dicom_image> image);
+  void set_stack(std::shared_ptr<Viewer_stack> stack);
+  const Viewer_stack& get_stack() const { return *stack_m; }
   Viewer_pipeline* get_pipeline(int image_index) const;
-  const Dicom_image* get_image(int image_index) const;
+  const View_image* get_image(int image_index) const;
 
   // Surface and tiles.
   void set_display(Image_display* display);  // not owned; null: nothing shown
@@ -106,13 +121,25 @@ class Viewer_view : public Image_view {
   void dispose_removed_overlays();
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
+  View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
   // Repaint: panes, image layer, every overlay's set(), the active one's draw().
   void update();
-  // Repaints what changed when an update was asked for since the last one.
+  // Takes what other threads posted (commands of synchronised views,
+  // messages), then repaints what changed when an update was asked for
+  // since the last one.
   bool process_updates();
   int get_update_requests() const { return update_requests_m; }
-  int get_dirty_messages() const { return dirty_messages_m; }
+  // "image_dirty_msg" messages received, taken or not.
+  int get_dirty_messages() const { return dirty_messages_m + inbox_m.pending_dirty(); }
+
+  // Threads. A view belongs to one thread (any one, one per view): every
+  // operation above runs on it. Other threads reach the view only through
+  // its inbox: synchronised views post their commands, the message bus its
+  // messages; `wake` (called on the poster's thread) tells the view's
+  // thread to call process_updates.
+  void post_sync_operation(std::shared_ptr<const Pipe_modifier> command);
+  void set_wake(std::function<void()> wake) { inbox_m.set_wake(std::move(wake)); }
 
   // Switches.
   void set_showing_annotations(int on) { showing_annotations_m = on; }
@@ -154,9 +181,21 @@ class Viewer_view : public Image_view {
   void set_first_image(int index) override;
   int get_first_image() const override { return first_image_m; }
   int get_active_image() const override { return active_image_m; }
+  void next_image(int how) override;
+  void previous_image(int how) override;
+  int get_index_of_nearest_slice(const Vector* point, int& index) const override;
+  Stack* get_stack_unsafe() const override;
+  int get_image_index_at(int x, int y) const override;
+  int set_reduced_image_quality(int on) override;
+  int get_reduced_image_quality() const { return reduced_quality_m; }
+  Image_view_container* get_container() const override { return &services_m; }
+  int is_showing_stack() const override;
+  int is_showing_multiframe() const override;
+  int is_collection() const override;
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
-  void set_sync_group(int group) { sync_group_m = group; }  // 0: in none
+  // Joins a synchronisation group of views (0: none); see view_sync.h.
+  void set_sync_group(int group);
 
  private:
   struct Image_slot;
@@ -165,7 +204,11 @@ class Viewer_view : public Image_view {
   class Operation_scope;
 
   Image_slot* slot(int image_index) const;
+  Image_slot* make_slot(const View_image* image);
   void layout_panes();
+  // Tiles that now show another image: the new one takes over the old one's
+  // presentation; images no longer shown let their pixels go.
+  void follow_shown_images(const std::vector<View_pane>& before);
   const View_pane* pane_of_image(int image_index) const;
   const View_pane* pane_at(int x, int y) const;
   int image_of(const QK_Overlay* overlay) const;
@@ -175,6 +218,11 @@ class Viewer_view : public Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void take_posts();
+  // Applies a command to the pipeline of `image_index` (or the current one)
+  // and then to the other displayed pipelines: the tiles of a view show one
+  // stack and follow one presentation.
+  void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
 
   // Layout bookkeeping (viewer_view_layout.cpp).
@@ -198,6 +246,8 @@ class Viewer_view : public Image_view {
   void update_changed();
 
   Application* app_m;
+  std::shared_ptr<Viewer_stack> stack_m;
+  mutable View_services services_m;
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
@@ -224,7 +274,9 @@ class Viewer_view : public Image_view {
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
   int sync_group_m = 0;
+  int reduced_quality_m = 0;
   std::string user_m;
+  View_inbox inbox_m;
 
   // Overlays by creation, for the order of their retained groups.
   std::unordered_map<const QK_Overlay*, std::uint64_t> sequence_m;

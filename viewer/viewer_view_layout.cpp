@@ -148,6 +148,7 @@ void Viewer_view::update_changed() {
 }
 
 bool Viewer_view::process_updates() {
+  take_posts();
   if (!update_pending_m) return false;
   if (only_overlays_changed())
     update_changed();

@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
 #include "tests/annotation/shapes_test_host.h"
+#include "tests/support/temp_dir.h"
 #include "viewer/cairo_display.h"
 
 namespace {
@@ -94,6 +95,7 @@ TEST(Shapes_png, EachShapeLandsOnItsPixels) {
        {{107, 50}, {100, 45}, {95, 50}},
        {{103, 47}, {110, 50}, {100, 60}}},
   };
+  const Temp_dir folder;
   for (const Png_case& c : cases) {
     SCOPED_TRACE(c.name);
     Test_host host;
@@ -110,7 +112,7 @@ TEST(Shapes_png, EachShapeLandsOnItsPixels) {
 
     Cairo_display display(pane, pane);
     overlay->set(&display, 0, 0, pane, pane);
-    const std::string path = testing::TempDir() + "shapes_" + std::string(c.type) + ".png";
+    const std::string path = folder.file("shapes_" + std::string(c.type) + ".png");
     std::string error;
     ASSERT_TRUE(display.write_png(path, error)) << error;
     const Png png(path);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 std::string written(const Tagparse& tree, char separator = '\n') {
@@ -198,7 +200,8 @@ TEST(Tagparse, LayoutInsideElementsWithChildrenIsDropped) {
 }
 
 TEST(Tagparse, ReadFile) {
-  const std::string path = testing::TempDir() + "tagparse_read_file.txt";
+  const Temp_dir folder;
+  const std::string path = folder.file("tagparse_read_file.txt");
   {
     std::ofstream out(path, std::ios::binary);
     out << "<a>\n  <b>7</b>\n</a>\n";

@@ -232,9 +232,16 @@ TEST(Change_notification, EveryStoredChangeIsToldExactlyOnce) {
 // The types the registry's own tests add to it stand for no overlay.
 bool is_test_type(const std::string& type) { return type.rfind("registry_test_", 0) == 0; }
 
+// Types the host never stores (the view tools) have no stored change to tell.
+bool is_never_stored(const std::string& type) {
+  Test_host host;
+  const std::unique_ptr<QK_Overlay> overlay = make_overlay(type, &host.view, nullptr);
+  return overlay != nullptr && overlay->host_can_save_state() == 0;
+}
+
 TEST(Change_notification, EveryRegisteredTypeHasARow) {
   for (const std::string& type : registered_overlay_types()) {
-    if (is_test_type(type)) continue;
+    if (is_test_type(type) || is_never_stored(type)) continue;
     bool found = false;
     for (const Editable_case& c : editable_cases) found = found || type == c.type;
     EXPECT_TRUE(found) << type << " has no row in the table of editable types";

@@ -6,16 +6,6 @@
 #include <sstream>
 #include <system_error>
 
-Temp_dir::Temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "viewer-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_m = pattern;
-}
-
-Temp_dir::~Temp_dir() {
-  std::error_code ignored;
-  if (!path_m.empty()) std::filesystem::remove_all(path_m, ignored);
-}
-
 Pixel_buffer gradient_pixels(int width, int height) {
   Pixel_buffer pixels(width, height, Pixel_storage::unsigned_16);
   for (int y = 0; y < height; ++y)

@@ -1,4 +1,5 @@
-// Helpers of the viewer tests: a temporary directory and small images.
+// Helpers of the viewer tests: small images and files (the temporary
+// directory is tests/support/temp_dir.h).
 #pragma once
 
 #include <filesystem>
@@ -6,22 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "viewer/dicom_image.h"
 #include "viewer/pixel_buffer.h"
-
-// A fresh directory, removed with everything in it at the end of the test.
-class Temp_dir {
- public:
-  Temp_dir();
-  Temp_dir(const Temp_dir&) = delete;
-  Temp_dir& operator=(const Temp_dir&) = delete;
-  ~Temp_dir();
-  std::string file(const std::string& name) const { return (path_m / name).string(); }
-  const std::filesystem::path& path() const { return path_m; }
-
- private:
-  std::filesystem::path path_m;
-};
 
 // An unsigned 16-bit image whose value at (x, y) is x + 100 * y (mod 65536).
 Pixel_buffer gradient_pixels(int width, int height);
