@@ -142,14 +142,36 @@ class Viewer_view : public NT_Image_view {
   void set_wake(std::function<void()> wake) { inbox_m.set_wake(std::move(wake)); }
 
   // Switches.
-  void set_showing_annotations(int on) { showing_annotations_m = on; }
-  void set_showing_annotations_by_others(int on) { showing_by_others_m = on; }
-  void set_showing_ps_annotations(int on) { showing_ps_m = on; }
-  void set_hiding_dcm_olys(int on) { hiding_dcm_olys_m = on; }
-  void set_showing_overlay_plugins(int on) { showing_plugins_m = on; }
-  void set_user(std::string user) { user_m = std::move(user); }
+  // Each changes what any overlay may show: the next frame lays out all.
+  void set_showing_annotations(int on) {
+    showing_annotations_m = on;
+    mark_all_changed();
+  }
+  void set_showing_annotations_by_others(int on) {
+    showing_by_others_m = on;
+    mark_all_changed();
+  }
+  void set_showing_ps_annotations(int on) {
+    showing_ps_m = on;
+    mark_all_changed();
+  }
+  void set_hiding_dcm_olys(int on) {
+    hiding_dcm_olys_m = on;
+    mark_all_changed();
+  }
+  void set_showing_overlay_plugins(int on) {
+    showing_plugins_m = on;
+    mark_all_changed();
+  }
+  void set_user(std::string user) {
+    user_m = std::move(user);
+    mark_all_changed();
+  }
   void set_interaction_mode(int mode) { interaction_mode_m = mode; }
-  void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
+  void set_allow_manual_calibration(int on) {
+    allow_calibration_m = on;
+    mark_all_changed();
+  }
 
   // Image_view.
   Application* get_application() const override { return app_m; }

@@ -273,6 +273,15 @@ TEST_F(View_fixture, AFrameOfChangesLaysOutOnlyWhatChangedAndKeepsTheOtherPictur
   view_.process_updates();
   EXPECT_EQ(retained_calls_since(display_, from).size(), 3u);
 
+  // A display switch changes what every overlay shows: the next frame, asked
+  // for by anything, lays out all of them.
+  view_.set_showing_annotations(0);
+  QK_Overlay* asking = view_.create_overlay("viewer_probe");
+  view_.process_updates();
+  EXPECT_TRUE(display_.retained().empty());
+  view_.set_showing_annotations(1);
+  view_.remove_overlay(asking);
+
   // A removed overlay's picture goes with it.
   view_.remove_overlay(fourth);
   view_.get_pipeline(0)->set_fit();
