@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/image_data.h"
@@ -35,6 +37,24 @@ class Content_id {
   unsigned long long value_m;
 };
 
+// Leaves new elements uninitialised, for buffers that are written whole.
+template <class T>
+struct Uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialised_allocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class Pixel_buffer : public Pixel_storage {
  public:
   // The largest image accepted, so that outside input never makes us
@@ -46,9 +66,11 @@ class Pixel_buffer : public Pixel_storage {
   static constexpr int rgb_8 = 8;
 
   Pixel_buffer() = default;
-  // An image of width x height pixels of `data_type`, all 0; an empty
-  // buffer when the size or type is out of range.
-  Pixel_buffer(int width, int height, int data_type);
+  // An image of width x height pixels of `data_type`, all 0 (or, for a
+  // decoder that writes every pixel, left as they come); an empty buffer
+  // when the size or type is out of range.
+  enum class Fill { zero, none };
+  Pixel_buffer(int width, int height, int data_type, Fill fill = Fill::zero);
 
   static bool valid_size_s(long long width, long long height);
 
@@ -97,24 +119,40 @@ class Pixel_buffer : public Pixel_storage {
 
   // The raw storage, for decoders and renderers: bytes (unsigned 8-bit and
   // colour, 3 a pixel), words (16-bit, signed in two's complement), longs.
-  std::uint8_t* bytes() { return bytes_m.data(); }
-  std::uint16_t* words() { return words_m.data(); }
-  std::int32_t* longs() { return longs_m.data(); }
+  // Who may write the pixels gets a buffer of new content.
+  std::uint8_t* bytes() {
+    content_id_m.renew();
+    return bytes_m.data();
+  }
+  std::uint16_t* words() {
+    content_id_m.renew();
+    return words_m.data();
+  }
+  std::int32_t* longs() {
+    content_id_m.renew();
+    return longs_m.data();
+  }
   const std::uint8_t* bytes() const { return bytes_m.data(); }
   const std::uint16_t* words() const { return words_m.data(); }
   const std::int32_t* longs() const { return longs_m.data(); }
 
-  // Smallest and largest value; (0, 0) for an empty buffer.
+  // Smallest and largest value; (0, 0) for an empty buffer. A decoder that
+  // found them while writing the pixels tells them (set_value forgets them).
   void value_range(int& low, int& high) const;
+  void set_value_range(int low, int high);
 
  private:
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;               // 0: not known
+  int bits_stored_m = 0;  // 0: not known
   Content_id content_id_m;
-  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit; colour
-  std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
-  std::vector<std::int32_t> longs_m;   // signed 32-bit
+  std::vector<std::uint8_t, Uninitialised_allocator<std::uint8_t>> bytes_m;  // 8-bit; colour
+  // 16-bit; signed values in two's complement
+  std::vector<std::uint16_t, Uninitialised_allocator<std::uint16_t>> words_m;
+  std::vector<std::int32_t, Uninitialised_allocator<std::int32_t>> longs_m;  // signed 32-bit
   long long value_offset_m = 0;
+  bool has_range_m = false;
+  int low_m = 0;
+  int high_m = 0;
 };

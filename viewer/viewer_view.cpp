@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "viewer/dicom_image.h"
 #include "viewer/frame_surface.h"
+#include "viewer/pane_layer.h"
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
@@ -267,6 +268,31 @@ void Viewer_view::paint_images() {
     }
     frame->put_pane_picture(pane.x_m, pane.y_m, s->picture);
   }
+}
+
+void Viewer_view::redraw_immediate(bool refresh) {
+  if (display_m == nullptr) return;
+  const bool active_shown = active_m != nullptr && pane_of_image(image_of(active_m)) != nullptr;
+  if (refresh || active_shown) display_m->refresh();
+  if (active_shown) active_m->draw();
+  for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
+}
+
+void Viewer_view::update_window_level() {
+  Operation_scope scope(*this);
+  redraw_immediate(true);
+}
+
+void Viewer_view::add_pane_layer(Pane_layer* layer) {
+  if (layer == nullptr || std::find(layers_m.begin(), layers_m.end(), layer) != layers_m.end())
+    return;
+  layers_m.push_back(layer);
+  schedule_update(0);
+}
+
+void Viewer_view::remove_pane_layer(Pane_layer* layer) {
+  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  schedule_update(0);
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

@@ -43,6 +43,7 @@ class Dicom_image;
 class Frame_surface;
 class Image_display;
 class Message;
+class Pane_layer;
 class Tagparse;
 class View_image;
 class Viewer_pipeline;
@@ -123,7 +124,13 @@ class Viewer_view : public NT_Image_view {
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
-  // Repaint: panes, image layer, every overlay's set(), the active one's draw().
+  // Host layers over every pane (not owned), laid out after the pane's
+  // overlays in the order added.
+  void add_pane_layer(Pane_layer* layer);
+  void remove_pane_layer(Pane_layer* layer);
+
+  // Repaint: panes, image layer, every overlay's set(), the layers, the
+  // active overlay's draw(), then the layers' immediate drawing.
   void update();
   // Takes what other threads posted (commands of synchronised views,
   // messages), then repaints what changed when an update was asked for
@@ -172,6 +179,10 @@ class Viewer_view : public NT_Image_view {
     allow_calibration_m = on;
     mark_all_changed();
   }
+  void set_hiding_image_info(int on) {
+    hiding_image_info_m = on;
+    mark_all_changed();
+  }
 
   // Image_view.
   Application* get_application() const override { return app_m; }
@@ -191,6 +202,11 @@ class Viewer_view : public NT_Image_view {
   int is_showing_ps_annotations() const override { return showing_ps_m; }
   int is_hiding_dcm_olys() const override { return hiding_dcm_olys_m; }
   int is_showing_overlay_plugins() const override { return showing_plugins_m; }
+  int is_hiding_image_info() const override { return hiding_image_info_m; }
+  int allows_dynamic_bar_position() const override { return 1; }
+  // Redraws the immediate drawing: the active overlay, then the layers'
+  // dynamic parts, which follow the new window at once.
+  void update_window_level() override;
   std::string get_user() const override { return user_m; }
   int get_tile_rows() const override { return rows_m; }
   int get_tile_columns() const override { return columns_m; }
@@ -240,6 +256,7 @@ class Viewer_view : public NT_Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void redraw_immediate(bool refresh);
   void take_posts();
   // Applies a command to the pipeline of `image_index` (or the current one)
   // and then to the other displayed pipelines: the tiles of a view show one
@@ -264,7 +281,7 @@ class Viewer_view : public NT_Image_view {
   // surface keeps groups and the panes and their pipelines are as before.
   bool only_overlays_changed();
   void lay_out(QK_Overlay* overlay, const View_pane& pane, std::size_t pane_index);
-  void draw_active();
+  void lay_out_layers(const View_pane& pane, std::size_t pane_index);
   void update_changed();
 
   Application* app_m;
@@ -273,6 +290,7 @@ class Viewer_view : public NT_Image_view {
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
+  std::vector<Pane_layer*> layers_m;
   Image_display* display_m = nullptr;
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
@@ -293,6 +311,7 @@ class Viewer_view : public NT_Image_view {
   int showing_ps_m = 1;
   int hiding_dcm_olys_m = 0;
   int showing_plugins_m = 1;
+  int hiding_image_info_m = 0;
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
   int sync_group_m = 0;

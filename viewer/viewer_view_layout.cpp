@@ -8,6 +8,7 @@
 #include "host/image_display.h"
 #include "overlay/overlay.h"
 #include "viewer/frame_surface.h"
+#include "viewer/pane_layer.h"
 #include "viewer/viewer_view_internal.h"
 
 namespace {
@@ -21,6 +22,9 @@ std::uint64_t group_key(std::size_t pane_index, std::uint64_t sequence) {
   return (static_cast<std::uint64_t>(pane_index) << pane_shift) |
          (sequence & ((std::uint64_t{1} << pane_shift) - 1));
 }
+
+// The host's layers of a pane come after its overlays, in the order added.
+constexpr std::uint64_t first_layer = (std::uint64_t{1} << pane_shift) - (std::uint64_t{1} << 20);
 
 }  // namespace
 
@@ -89,10 +93,12 @@ void Viewer_view::lay_out(QK_Overlay* overlay, const View_pane& pane, std::size_
     frame->drop_retained_group(key);
 }
 
-void Viewer_view::draw_active() {
-  if (active_m != nullptr && display_m != nullptr && pane_of_image(image_of(active_m)) != nullptr) {
-    display_m->refresh();
-    active_m->draw();
+void Viewer_view::lay_out_layers(const View_pane& pane, std::size_t pane_index) {
+  Frame_surface* frame = groups_surface();
+  for (std::size_t i = 0; i < layers_m.size(); ++i) {
+    if (frame != nullptr) frame->begin_retained_group(group_key(pane_index, first_layer + i));
+    layers_m[i]->layout_pane(*this, display_m, pane);
+    if (frame != nullptr) frame->end_retained_group();
   }
 }
 
@@ -114,8 +120,10 @@ void Viewer_view::update() {
     if (s == nullptr) continue;
     // Index loop: an overlay may remove itself (or add one) while laid out.
     for (std::size_t i = 0; i < s->overlays.size(); ++i) lay_out(s->overlays[i].get(), pane, p);
+    lay_out_layers(pane, p);
   }
-  draw_active();
+  // The new frame started the immediate drawing afresh.
+  redraw_immediate(false);
 }
 
 void Viewer_view::update_changed() {
@@ -144,7 +152,9 @@ void Viewer_view::update_changed() {
     lay_out(overlay, panes_m[static_cast<std::size_t>(key >> pane_shift)],
             static_cast<std::size_t>(key >> pane_shift));
   }
-  draw_active();
+  // The layers' pictures stay; their immediate drawing follows the active
+  // overlay's again.
+  redraw_immediate(!layers_m.empty());
 }
 
 bool Viewer_view::process_updates() {
