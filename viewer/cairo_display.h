@@ -162,6 +162,7 @@ class Cairo_display : public Image_display, public Frame_surface {
     std::vector<std::uint8_t> pixels;  // as given, to tell a new picture
     cairo_surface_t* picture;
     bool stale;
+    Box box() const;
   };
   // One line of a text item: where it is and its glyphs.
   struct Glyph_line {

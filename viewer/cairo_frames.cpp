@@ -2,6 +2,7 @@
 // picture (panes under the retained list) and the shown picture (the base
 // under the immediate list), each rastered again only where it changed.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "viewer/cairo_display.h"
@@ -11,6 +12,14 @@ namespace {
 // Beyond this many separate rectangles a frame rasters their hull.
 constexpr std::size_t max_damage_boxes = 24;
 }  // namespace
+
+// A pane's rectangle; panes may be put anywhere in the int range.
+Cairo_display::Box Cairo_display::Pane_surface::box() const {
+  const auto end = [](int from, int size) {
+    return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+  };
+  return {x, y, end(x, width), end(y, height)};
+}
 
 void Cairo_display::Damage::add(Box box) {
   if (box.empty()) return;
@@ -115,7 +124,7 @@ void Cairo_display::settle_frame() {
       ++it;
       continue;
     }
-    damage_base(Box{it->x, it->y, it->x + it->width, it->y + it->height});
+    damage_base(it->box());
     cairo_surface_destroy(it->picture);
     it = panes_m.erase(it);
   }
@@ -235,12 +244,13 @@ void Cairo_display::add_pane(int x, int y, int width, int height, std::vector<st
     }
   }
   cairo_surface_mark_dirty(picture);
-  damage_base(Box{x, y, x + width, y + height});
   if (it != panes_m.end()) {
     cairo_surface_destroy(it->picture);
     *it = {x, y, width, height, channels, std::move(pixels), picture, false};
+    damage_base(it->box());
   } else {
     panes_m.push_back({x, y, width, height, channels, std::move(pixels), picture, false});
+    damage_base(panes_m.back().box());
   }
 }
 
@@ -293,7 +303,7 @@ void Cairo_display::raster_base(const Box& box) {
         cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
         cairo_paint(cr);
         for (const Pane_surface& pane : panes_m) {
-          if (!box.meets(Box{pane.x, pane.y, pane.x + pane.width, pane.y + pane.height})) continue;
+          if (!box.meets(pane.box())) continue;
           cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
           cairo_paint(cr);
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -239,6 +240,25 @@ TEST(Cairo_frames, RetainedCallsOutsideGroupsComeLastAndGoWhenDropped) {
   scene.groups.erase(2);
   EXPECT_EQ(difference(pixels(kept), fresh_picture(scene)), "");
   EXPECT_EQ(kept.retained_count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Panes may be put anywhere in the int range: their rectangles to raster
+// again saturate instead of overflowing.
+TEST(Cairo_frames, PanesAtTheEndOfTheIntRangeAreKeptWithoutOverflow) {
+  Cairo_display kept(side, side);
+  constexpr int far = std::numeric_limits<int>::max() - 9;
+  put_pane(kept, 10, 90);
+  kept.put_pane_image(far, far, 20, 20, std::vector<std::uint8_t>(400, 200));
+  Scene scene;
+  scene.panes[10] = 90;
+  EXPECT_EQ(difference(pixels(kept), fresh_picture(scene)), "");
+  kept.begin_frame();  // the far pane goes with the next frame
+  put_pane(kept, 10, 90);
+  EXPECT_EQ(difference(pixels(kept), fresh_picture(scene)), "");
 }
 
 }  // namespace
