@@ -30,6 +30,7 @@
 //   tiles ROWS COLUMNS         the current view shows that many images at once
 //   slice N | next | previous  the first image the view shows (1 = the first)
 //   sync GROUP                 the view joins synchronisation group GROUP (0: none)
+//   hover X Y                  the pointer rests there: prints the tooltip shown
 //
 // MODS: any of the words shift, ctrl, alt, held for that line alone.
 #pragma once
@@ -68,6 +69,9 @@ enum class Script_op {
   sync,
   hold,
   let_go,
+  hover,
+  info_level,
+  info,
 };
 
 struct Script_command {

@@ -26,6 +26,8 @@ Viewer_view::Viewer_view(Application* app)
 
 Viewer_view::~Viewer_view() {
   view_sync_groups().leave(this);
+  // What the layers made for this view points into it.
+  while (!layers_m.empty()) remove_pane_layer(layers_m.back());
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->unsubscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
   // Users of the stack give it back, and overlays go, before the pipelines
@@ -87,6 +89,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   // Users give the old stack back before its images go.
   services_m.stack_provider().set_stack(stack.get());
   active_m = nullptr;
+  for (Pane_layer* layer : layers_m) layer->forget_view(*this);
   for (auto& image : images_m)
     for (auto& overlay : image->overlays) removed_m.push_back(std::move(overlay));
   // Overlays still running a handler keep their pipelines until disposed of.
@@ -287,12 +290,21 @@ void Viewer_view::add_pane_layer(Pane_layer* layer) {
   if (layer == nullptr || std::find(layers_m.begin(), layers_m.end(), layer) != layers_m.end())
     return;
   layers_m.push_back(layer);
+  layer->views_m.push_back(this);
   schedule_update(0);
 }
 
 void Viewer_view::remove_pane_layer(Pane_layer* layer) {
-  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  if (std::find(layers_m.begin(), layers_m.end(), layer) == layers_m.end()) return;
+  layer->forget_view(*this);
+  detach_pane_layer(layer);
   schedule_update(0);
+}
+
+void Viewer_view::detach_pane_layer(Pane_layer* layer) {
+  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  auto& views = layer->views_m;
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

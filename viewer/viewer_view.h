@@ -38,6 +38,7 @@
 #include "viewer/record_store.h"
 #include "viewer/view_inbox.h"
 #include "viewer/view_services.h"
+#include "viewer/view_windows.h"
 
 class Dicom_image;
 class Frame_surface;
@@ -125,9 +126,11 @@ class Viewer_view : public NT_Image_view {
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
   // Host layers over every pane (not owned), laid out after the pane's
-  // overlays in the order added.
+  // overlays in the order added (see pane_layer.h).
   void add_pane_layer(Pane_layer* layer);
   void remove_pane_layer(Pane_layer* layer);
+  // A layer that goes: the view forgets it without calling it.
+  void detach_pane_layer(Pane_layer* layer);
 
   // Repaint: panes, image layer, every overlay's set(), the layers, the
   // active overlay's draw(), then the layers' immediate drawing.
@@ -227,6 +230,17 @@ class Viewer_view : public NT_Image_view {
   int set_reduced_image_quality(int on) override;
   int get_reduced_image_quality() const { return reduced_quality_m; }
   Image_view_container* get_container() const override { return &services_m; }
+  Main_window* get_main_window() const override { return &main_window_m; }
+  View_window* get_window() const override { return &window_m; }
+  // The overlays the view keeps in particular (not owned here: they are
+  // among its overlays, and whoever removes one clears it first).
+  QK_Overlay* get_inset_overlay() const override { return inset_m; }
+  void set_inset_overlay(QK_Overlay* overlay) { inset_m = overlay; }
+  Crosshair_overlay* get_crosshair_overlay() const override { return crosshair_m; }
+  void set_crosshair_overlay(Crosshair_overlay* overlay) { crosshair_m = overlay; }
+  // A pipeline for an image the library chooses (a scanogram): it shows
+  // the image provider it is initialised with.
+  std::unique_ptr<Image_pipeline> create_pipeline(const Tagparse* palette) override;
   int is_showing_stack() const override;
   int is_showing_multiframe() const override;
   int is_collection() const override;
@@ -287,6 +301,10 @@ class Viewer_view : public NT_Image_view {
   Application* app_m;
   std::shared_ptr<Viewer_stack> stack_m;
   mutable View_services services_m;
+  mutable Viewer_main_window main_window_m{*this};
+  mutable Viewer_view_window window_m{*this};
+  QK_Overlay* inset_m = nullptr;
+  Crosshair_overlay* crosshair_m = nullptr;
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;

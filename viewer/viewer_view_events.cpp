@@ -2,6 +2,7 @@
 // offering presses that it does not take to the others, newest first.
 #include <algorithm>
 
+#include "viewer/cad_findings.h"
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::press(int x, int y, int button) {
@@ -66,9 +67,10 @@ int Viewer_view::release(int x, int y, int button) {
 }
 
 int Viewer_view::double_click(int x, int y, int button) {
-  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+  const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
+  return taken != 0 ? taken : offer_double_click_to_sr_overlays(*this, x, y, button);
 }
 
 int Viewer_view::move(int x, int y) {
