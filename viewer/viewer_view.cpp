@@ -55,7 +55,11 @@ void Viewer_view::take_posts() {
   if (posts.empty()) return;
   dirty_messages_m += posts.dirty_messages;
   for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
-  schedule_update(0);
+  // A pipeline command changes what every overlay shows; a change of the
+  // overlays came from the overlay that took the event, which is marked.
+  if (!posts.commands.empty()) mark_all_changed();
+  mark_changed(active_m);
+  request_frame();
 }
 
 void Viewer_view::set_sync_group(int group) {
@@ -252,8 +256,8 @@ void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
-  ++update_requests_m;
-  update_pending_m = true;
+  mark_all_changed();
+  request_frame();
 }
 
 void Viewer_view::paint_images() {
@@ -271,24 +275,6 @@ void Viewer_view::paint_images() {
     }
     frame->put_pane_picture(pane.x_m, pane.y_m, s->picture);
   }
-}
-
-void Viewer_view::update() {
-  Operation_scope scope(*this);
-  update_pending_m = false;
-  layout_panes();
-  paint_images();
-  for (const View_pane& pane : panes_m) {
-    Image_slot* s = slot(pane.image_index_m);
-    if (s == nullptr) continue;
-    // Index loop: an overlay may remove itself (or add one) while laid out.
-    for (std::size_t i = 0; i < s->overlays.size(); ++i)
-      s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
-    for (Pane_layer* layer : layers_m) layer->layout_pane(*this, display_m, pane);
-  }
-  lay_out_view_overlays();
-  // The new frame started the immediate drawing afresh.
-  redraw_immediate(false);
 }
 
 void Viewer_view::redraw_immediate(bool refresh) {
@@ -323,13 +309,6 @@ void Viewer_view::detach_pane_layer(Pane_layer* layer) {
   layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
   auto& views = layer->views_m;
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
-}
-
-bool Viewer_view::process_updates() {
-  take_posts();
-  if (!update_pending_m) return false;
-  update();
-  return true;
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

@@ -12,6 +12,7 @@ int Viewer_view::press(int x, int y, int button) {
   if (const View_pane* pane = pane_at(x, y); pane != nullptr && pane->image_index_m >= 0)
     active_image_m = pane->image_index_m;
   QK_Overlay* tried = active_m;
+  mark_changed(tried);
   if (tried != nullptr) {
     const QK_Point p = to_pane(tried, x, y);
     if (tried->button_press(p.x_m, p.y_m, button, 0, 0, nullptr) != 0) return 1;
@@ -34,8 +35,8 @@ int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
   for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it)
     candidates.push_back(it->get());
   for (QK_Overlay* overlay : candidates) {
-    const bool owned = std::any_of(s->overlays.begin(), s->overlays.end(),
-                                   [&](const auto& o) { return o.get() == overlay; });
+    const bool owned = sequence_m.contains(overlay);
+    // A miss leaves an inactive overlay as it was; a hit activates it.
     if (overlay == skip || !owned || overlay->pick(px, py) == 0) continue;
     set_active_overlay(overlay);
     if (overlay->button_press(px, py, button, 0, 0, nullptr) != 0) return 1;
@@ -55,6 +56,7 @@ int Viewer_view::route_to_active(int x, int y, Handler handler) {
   last_x_m = x;
   last_y_m = y;
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, x, y);
   return handler(*active_m, p.x_m, p.y_m);
 }
@@ -86,6 +88,7 @@ int Viewer_view::drag(int x, int y, int buttons) {
 int Viewer_view::key_down(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
   return active_m->key_press(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
 }
@@ -93,6 +96,7 @@ int Viewer_view::key_down(QK_KEY key, unsigned char character) {
 int Viewer_view::key_up(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
   return active_m->key_release(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
 }
