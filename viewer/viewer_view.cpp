@@ -13,17 +13,20 @@
 #include "viewer/frame_surface.h"
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view_internal.h"
 
 Viewer_view::Viewer_view(Application* app)
-    : app_m(app), stack_m(std::make_shared<Viewer_stack>()), services_m(*this) {
+    : app_m(app), stack_m(std::make_shared<Viewer_stack>()), services_m(*this), main_window_m(app) {
   services_m.stack_provider().set_stack(stack_m.get());
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->subscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
 }
 
 Viewer_view::~Viewer_view() {
+  // The reference lines hold pipelines and stacks of this and other views.
+  reference_m.reset();
   view_sync_groups().leave(this);
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->unsubscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
@@ -80,6 +83,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   Operation_scope scope(*this);
   if (stack == nullptr) stack = std::make_shared<Viewer_stack>();
   // Users give the old stack back before its images go.
+  if (reference_m != nullptr) reference_m->stack_changing();
   services_m.stack_provider().set_stack(stack.get());
   active_m = nullptr;
   for (auto& image : images_m)
@@ -93,6 +97,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   first_image_m = 0;
   active_image_m = 0;
   layout_panes();
+  if (reference_m != nullptr) reference_m->stack_changed();
   schedule_update(0);
 }
 
@@ -277,10 +282,23 @@ void Viewer_view::update() {
     for (std::size_t i = 0; i < s->overlays.size(); ++i)
       s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
   }
-  if (active_m != nullptr && display_m != nullptr && pane_of_image(image_of(active_m)) != nullptr) {
+  if (reference_m != nullptr) {
+    int width = 0;
+    int height = 0;
+    if (display_m != nullptr) display_m->get_size(width, height);
+    reference_m->layout(display_m, width, height);
+  }
+  if (active_m != nullptr && display_m != nullptr &&
+      (pane_of_image(image_of(active_m)) != nullptr ||
+       (reference_m != nullptr && reference_m->owns(active_m)))) {
     display_m->refresh();
     active_m->draw();
   }
+}
+
+View_reference& Viewer_view::reference_lines() {
+  if (reference_m == nullptr) reference_m = std::make_unique<View_reference>(*this);
+  return *reference_m;
 }
 
 bool Viewer_view::process_updates() {

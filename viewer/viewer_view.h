@@ -29,6 +29,7 @@
 #include "viewer/record_store.h"
 #include "viewer/view_inbox.h"
 #include "viewer/view_services.h"
+#include "viewer/viewer_main_window.h"
 
 class Dicom_image;
 class Image_display;
@@ -37,6 +38,7 @@ class Tagparse;
 class View_image;
 class Viewer_pipeline;
 class Viewer_stack;
+class View_reference;
 
 // A tile of the view: its rectangle in the surface and the image it shows.
 struct View_pane {
@@ -112,6 +114,8 @@ class Viewer_view : public NT_Image_view {
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
+  // The view's crosshair, localizer lines and scout window (made on first use).
+  View_reference& reference_lines();
 
   // Repaint: panes, image layer, every overlay's set(), the active one's draw().
   void update();
@@ -181,6 +185,10 @@ class Viewer_view : public NT_Image_view {
   int is_showing_stack() const override;
   int is_showing_multiframe() const override;
   int is_collection() const override;
+  Crosshair_overlay* get_crosshair_overlay() const override;
+  Main_window* get_main_window() const override { return &main_window_m; }
+  std::unique_ptr<Image_pipeline> create_pipeline(const Tagparse* palette) override;
+  View_window* get_window() const override;
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
   // Joins a synchronisation group of views (0: none); see view_sync.h.
@@ -246,4 +254,6 @@ class Viewer_view : public NT_Image_view {
   int reduced_quality_m = 0;
   std::string user_m;
   View_inbox inbox_m;
+  mutable Viewer_main_window main_window_m;
+  std::unique_ptr<View_reference> reference_m;
 };

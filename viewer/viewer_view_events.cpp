@@ -2,6 +2,7 @@
 // offering presses that it does not take to the others, newest first.
 #include <algorithm>
 
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::press(int x, int y, int button) {
@@ -16,6 +17,14 @@ int Viewer_view::press(int x, int y, int button) {
     if (tried->button_press(p.x_m, p.y_m, button, 0, 0, nullptr) != 0) return 1;
     // A complete overlay that was missed deactivates itself.
     if (active_m == tried && tried->picked() == 0) active_m = nullptr;
+  }
+  // The crosshair and the scout window lie over every tile.
+  if (reference_m != nullptr) {
+    if (QK_Overlay* taken = reference_m->offer_press(x, y, button, tried)) {
+      active_m = taken;
+      schedule_update(0);
+      return 1;
+    }
   }
   return offer_press(x, y, button, tried);
 }
@@ -64,9 +73,13 @@ int Viewer_view::release(int x, int y, int button) {
 }
 
 int Viewer_view::double_click(int x, int y, int button) {
-  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+  const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
+  // Without an active overlay that takes it, a double click moves the crosshair.
+  if (taken != 0 || reference_m == nullptr) return taken;
+  Operation_scope scope(*this);
+  return reference_m->offer_double_click(x, y, button);
 }
 
 int Viewer_view::move(int x, int y) {

@@ -1,0 +1,336 @@
+// The reference lines in the reference host, on series written through
+// DCMTK: a 20-slice axial CT stack at 2.5 mm, coronal, sagittal and 20
+// degree oblique series and a CT localizer in its frame of reference, an
+// axial series of another frame and one without any. The views of one
+// layout run a script: localizer lines, the crosshair's navigation and a
+// jump from the scout window.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reference/crosshair.h"
+#include "reference/localizer_overlay.h"
+#include "reference/scout_ovl.h"
+#include "tests/support/temp_dir.h"
+#include "viewer/dicom_writer.h"
+#include "viewer/interaction_script.h"
+#include "viewer/script_runner.h"
+#include "viewer/series_scan.h"
+#include "viewer/view_grid.h"
+#include "viewer/viewer_application.h"
+#include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
+#include "viewer/viewer_stack.h"
+#include "viewer/viewer_view.h"
+
+namespace {
+
+constexpr const char* ct_frame = "1.2.826.0.1.3680043.8.498.16";
+constexpr const char* other_frame = "1.2.826.0.1.3680043.8.498.17";
+constexpr double pi = 3.14159265358979323846;
+constexpr int image_size = 64;
+constexpr double spacing = 1.5;
+
+// One series as the test writes it: its plane per slice and its headers.
+struct Series_spec {
+  std::string name;
+  std::string series_uid;
+  std::string frame;  // "" writes no Frame of Reference UID
+  std::vector<Image_plane> planes;
+  std::string image_type = "ORIGINAL\\PRIMARY\\AXIAL";
+};
+
+std::string text(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
+}
+
+std::string triple(const Vector& v) { return text(v[0]) + "\\" + text(v[1]) + "\\" + text(v[2]); }
+
+Image_plane plane(Vector position, Vector row, Vector column, int size = image_size,
+                  double mm = spacing) {
+  return {position, row, column, mm, mm, size, size};
+}
+
+void write_series(const Temp_dir& dir, const Series_spec& s) {
+  for (std::size_t i = 0; i < s.planes.size(); ++i) {
+    const Image_plane& p = s.planes[i];
+    Dicom_file_contents contents;
+    contents.pixels = Pixel_buffer(p.width, p.height, Pixel_storage::unsigned_16);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) contents.pixels.set_value(x, y, (x * 7 + y * 3) % 200);
+    contents.attributes_m = {
+        {make_dicom_tag(0x0008, 0x0008), s.image_type},
+        {make_dicom_tag(0x0008, 0x0060), "CT"},
+        {make_dicom_tag(0x0020, 0x000E), s.series_uid},
+        {make_dicom_tag(0x0020, 0x0013), std::to_string(i + 1)},
+        {make_dicom_tag(0x0020, 0x0032), triple(p.position)},
+        {make_dicom_tag(0x0020, 0x0037), triple(p.row) + "\\" + triple(p.column)},
+        {make_dicom_tag(0x0028, 0x0030), text(p.row_spacing) + "\\" + text(p.column_spacing)},
+    };
+    if (!s.frame.empty())
+      contents.attributes_m.push_back({make_dicom_tag(0x0020, 0x0052), s.frame});
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%02zu.dcm", s.name.c_str(), i);
+    std::string error;
+    ASSERT_TRUE(write_dicom_file(contents, dir.file(name), error)) << error;
+  }
+}
+
+// The test data; file names keep the stacks in this order.
+std::vector<Series_spec> test_series() {
+  const Vector x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+  std::vector<Series_spec> all;
+  Series_spec axial{"1_axial", "1.2.3.1", ct_frame, {}};
+  for (int i = 0; i < 20; ++i) axial.planes.push_back(plane({-48, -48, -20 + 2.5 * i}, x, y));
+  Series_spec coronal{"2_coronal", "1.2.3.2", ct_frame, {}, "ORIGINAL\\PRIMARY\\OTHER"};
+  for (int i = 0; i < 5; ++i) coronal.planes.push_back(plane({-48, -20.0 + 10 * i, 40}, x, z * -1));
+  Series_spec sagittal{"3_sagittal", "1.2.3.3", ct_frame, {}, "ORIGINAL\\PRIMARY\\OTHER"};
+  for (int i = 0; i < 5; ++i)
+    sagittal.planes.push_back(plane({-20.0 + 10 * i, -48, 40}, y, z * -1));
+  // Axial turned 20 degrees about x, through (-48, -48, z0), 5 mm apart.
+  Series_spec oblique{"4_oblique", "1.2.3.4", ct_frame, {}};
+  const Vector tilted_column(0, std::cos(20 * pi / 180), std::sin(20 * pi / 180));
+  const Vector normal = x.cross(tilted_column);
+  for (int i = 0; i < 5; ++i)
+    oblique.planes.push_back(plane(Vector(-48, -48, 9) + normal * (5.0 * i), x, tilted_column));
+  Series_spec other{"5_other_frame", "1.2.3.5", other_frame, {}};
+  Series_spec none{"6_no_frame", "1.2.3.6", "", {}};
+  for (int i = 0; i < 3; ++i) {
+    other.planes.push_back(plane({-48, -48, 2.5 * i}, x, y));
+    none.planes.push_back(plane({-48, -48, 2.5 * i}, x, y));
+  }
+  // A coronal projection 128 x 128 at 1 mm through y = 0.
+  Series_spec localizer{"7_localizer", "1.2.3.7", ct_frame, {}, "ORIGINAL\\PRIMARY\\LOCALIZER"};
+  localizer.planes.push_back(plane({-64, 0, 60}, x, z * -1, 128, 1.0));
+  return {axial, coronal, sagittal, oblique, other, none, localizer};
+}
+
+// The line of `slice` on `target` by the intersection of the two planes,
+// limited to the slice's span along its flatter axis and to the target's
+// pixel centres; in target pixels.
+bool expected_line(const Image_plane& target, const Image_plane& slice, Pixel_point& a,
+                   Pixel_point& b) {
+  const Vector n1 = target.row.cross(target.column);
+  const Vector n2 = slice.row.cross(slice.column);
+  const Vector dir = n1.cross(n2);
+  if (dir.length() < 1e-5) return false;
+  const double d1 = n1.dot(target.position), d2 = n2.dot(slice.position);
+  const double n11 = n1.dot(n1), n22 = n2.dot(n2), n12 = n1.dot(n2);
+  const double det = n11 * n22 - n12 * n12;
+  const Vector x0 = n1 * ((d1 * n22 - d2 * n12) / det) + n2 * ((d2 * n11 - d1 * n12) / det);
+  const bool along_row = std::fabs(slice.column.dot(n1)) > std::fabs(slice.row.dot(n1));
+  const Vector t1 = along_row ? slice.row : slice.column;
+  const double extent =
+      (along_row ? slice.width * slice.column_spacing : slice.height * slice.row_spacing);
+  const double u0 = (x0 - slice.position).dot(t1), du = dir.dot(t1);
+  auto pixel = [&](double s) {
+    const Vector q = x0 + dir * s - target.position;
+    return Pixel_point{q.dot(target.row) / target.column_spacing,
+                       q.dot(target.column) / target.row_spacing};
+  };
+  const Pixel_point p = pixel(-u0 / du), q = pixel((extent - u0) / du);
+  double lo = 0, hi = 1;
+  for (int axis = 0; axis < 2; ++axis) {
+    const double p0 = axis == 0 ? p.x : p.y, p1 = axis == 0 ? q.x : q.y;
+    const double max = (axis == 0 ? target.width : target.height) - 1.0;
+    if (p1 == p0) {
+      if (p0 < 0 || p0 > max) return false;
+      continue;
+    }
+    const double ta = -p0 / (p1 - p0), tb = (max - p0) / (p1 - p0);
+    lo = std::max(lo, std::min(ta, tb));
+    hi = std::min(hi, std::max(ta, tb));
+  }
+  if (lo > hi) return false;
+  a = {p.x + lo * (q.x - p.x), p.y + lo * (q.y - p.y)};
+  b = {p.x + hi * (q.x - p.x), p.y + hi * (q.y - p.y)};
+  return true;
+}
+
+// The device point of an image point (view coordinates, before rounding).
+Pixel_point device_of(const Viewer_pipeline& pipe, const Pixel_point& p) {
+  // The pipeline maps integer pixels; the ends compared are rounded first.
+  QK_Point q(static_cast<int>(std::floor(p.x + 0.5)), static_cast<int>(std::floor(p.y + 0.5)));
+  pipe.transform_point(q);
+  return {static_cast<double>(q.x_m), static_cast<double>(q.y_m)};
+}
+
+class Reference_viewer_test : public ::testing::Test {
+ protected:
+  Reference_viewer_test() : grid(&app, 2, 4, 1600, 800) {
+    series = test_series();
+    for (const Series_spec& s : series) write_series(dir, s);
+    Series_scan scan;
+    std::string error;
+    EXPECT_TRUE(scan_series_folder(dir.path().string(), scan, error)) << error;
+    EXPECT_EQ(scan.stacks.size(), series.size());
+    stacks = scan.stacks;
+    for (std::size_t i = 0; i < stacks.size() && i < 8; ++i) {
+      grid.view(static_cast<int>(i)).set_stack(stacks[i]);
+      grid.view(static_cast<int>(i)).update();
+    }
+  }
+  ~Reference_viewer_test() override { Localizer_overlay::cmd_show_all_overlays_s(0); }
+
+  std::string run(const std::string& text) {
+    Interaction_script script;
+    std::string error;
+    EXPECT_TRUE(parse_interaction_script(text, "test.script", script, error)) << error;
+    std::ostringstream out;
+    Script_runner runner(grid.views(), out, dir.file("records.txt"));
+    EXPECT_TRUE(runner.run(script, error)) << error << "\n" << out.str();
+    return out.str();
+  }
+  Localizer_overlay* localizer(int view) { return grid.view(view).reference_lines().localizer(); }
+  Viewer_view& view(int i) { return grid.view(i); }
+
+  Temp_dir dir;
+  Viewer_application app;
+  std::vector<Series_spec> series;
+  std::vector<std::shared_ptr<Viewer_stack>> stacks;
+  View_grid grid;
+};
+
+TEST_F(Reference_viewer_test, localizer_lines_agree_with_the_planes_written) {
+  ASSERT_EQ(stacks.front()->has_scanogram(), 1);  // the CT localizer
+  run("localizer on\nview 1\nlocalizer source\nslice 8\n");
+  ASSERT_NE(localizer(0), nullptr);
+  EXPECT_EQ(localizer(0)->is_active(), 1);
+  struct Target {
+    const char* name;
+    int view;
+    int lines;
+  };
+  // Every axial slice crosses the coronal and sagittal images and the
+  // localizer; the oblique image only slices 12 to 19.
+  for (const Target t : {Target{"coronal", 1, 20}, Target{"sagittal", 2, 20},
+                         Target{"oblique", 3, 8}, Target{"localizer", 6, 20}}) {
+    SCOPED_TRACE(t.name);
+    Localizer_overlay* target = localizer(t.view);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->is_displayed(), 1);
+    EXPECT_EQ(target->get_ref_first(), 7);
+    EXPECT_EQ(target->get_ref_last(), 7);
+    const auto& lines = target->get_lines();
+    ASSERT_EQ(lines.size(), 20u);
+    const Image_plane& on = series[static_cast<std::size_t>(t.view)].planes.front();
+    const Viewer_pipeline& pipe = *view(t.view).get_pipeline(0);
+    int drawn = 0;
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(i);
+      Pixel_point a, b;
+      const bool expected = expected_line(on, series[0].planes[static_cast<std::size_t>(i)], a, b);
+      ASSERT_EQ(lines[static_cast<std::size_t>(i)].has_value(), expected);
+      if (!expected) continue;
+      ++drawn;
+      QK_Line got = lines[static_cast<std::size_t>(i)]->get_line();
+      pipe.transform_point(got.first_m);
+      pipe.transform_point(got.second_m);
+      // Within one device pixel of the exact ends, mapped the same way.
+      const double zoom = pipe.get_zoom();
+      QK_Point origin_pixel(0, 0);
+      pipe.transform_point(origin_pixel);
+      for (const auto& [end, want] : {std::pair{got.first_m, a}, std::pair{got.second_m, b}}) {
+        EXPECT_LE(std::fabs(end.x_m - (origin_pixel.x_m + want.x * zoom)), zoom * 0.5 + 1.0);
+        EXPECT_LE(std::fabs(end.y_m - (origin_pixel.y_m + want.y * zoom)), zoom * 0.5 + 1.0);
+        const Pixel_point rounded = device_of(pipe, want);
+        EXPECT_LE(std::fabs(end.x_m - rounded.x), 1.0);
+        EXPECT_LE(std::fabs(end.y_m - rounded.y), 1.0);
+      }
+    }
+    EXPECT_EQ(drawn, t.lines);
+  }
+  // No lines across frames of reference, none without one.
+  for (int v : {4, 5}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(localizer(v)->is_displayed(), 0);
+    EXPECT_TRUE(localizer(v)->get_lines().empty());
+  }
+}
+
+TEST_F(Reference_viewer_test, the_highlighted_line_is_drawn_in_the_picture) {
+  run("localizer on\nview 1\nlocalizer source\nslice 8\n");
+  // Slice 8 (z = -2.5) on the coronal image: row (40 + 2.5) / 1.5 = 28.3.
+  const Localizer_overlay* target = localizer(1);
+  ASSERT_TRUE(target->get_lines()[7].has_value());
+  QK_Line line = target->get_lines()[7]->get_line();
+  const Viewer_pipeline& pipe = *view(1).get_pipeline(0);
+  pipe.transform_point(line.first_m);
+  pipe.transform_point(line.second_m);
+  cairo_surface_t* picture = grid.display(1).render();
+  const unsigned char* data = cairo_image_surface_get_data(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const int x = (line.first_m.x_m + line.second_m.x_m) / 2;
+  const int y = line.first_m.y_m;
+  const auto pixel = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xffffffu;
+  EXPECT_EQ(pixel, 0xffffffu) << std::hex << pixel;
+  // A grey line of another slice: slice 0 at the bottom of the stack.
+  QK_Line grey = target->get_lines()[0]->get_line();
+  pipe.transform_point(grey.first_m);
+  const auto grey_pixel =
+      reinterpret_cast<const std::uint32_t*>(data + grey.first_m.y_m * stride)[grey.first_m.x_m] &
+      0xffffffu;
+  EXPECT_EQ(grey_pixel, 0x737373u) << std::hex << grey_pixel;
+}
+
+TEST_F(Reference_viewer_test, walking_moves_the_highlight_and_the_crosshair_moves_the_others) {
+  run("localizer on\nview 1\nlocalizer source\nslice 8\n");
+  const int calculations = localizer(1)->get_full_calculations();
+  run("view 1\nnext\nnext\n");
+  EXPECT_EQ(localizer(1)->get_ref_first(), 9);
+  EXPECT_EQ(localizer(1)->get_full_calculations(), calculations);
+
+  // A double click on the axial image at pixel (32, 25): the point (0,
+  // -10.5, 2.5) mm. The coronal view goes to its image at y = -10, the
+  // sagittal one to its image at x = 0.
+  const Viewer_pipeline& pipe = *view(0).get_pipeline(view(0).get_first_image());
+  QK_Point at(32, 25);
+  pipe.transform_point(at);
+  int ox = 0, oy = 0;
+  pipe.get_viewport_origin(ox, oy);
+  run("view 1\ndouble_click " + std::to_string(at.x_m + ox) + " " + std::to_string(at.y_m + oy) +
+      "\n");
+  ASSERT_NE(view(0).get_crosshair_overlay(), nullptr);
+  Crosshair_position cp;
+  ASSERT_EQ(view(0).get_crosshair_overlay()->get_position(cp), 1);
+  EXPECT_EQ(cp.point_m, QK_Point(32, 25));
+  auto index_at = [&](int v, int axis, double value) {
+    for (int i = 0; i < view(v).get_n_images(); ++i) {
+      Vector p;
+      view(v).get_image(i)->get_position(p);
+      if (std::fabs(p[axis] - value) < 1e-6) return i;
+    }
+    return -1;
+  };
+  EXPECT_NE(index_at(1, 1, -10.0), 0);  // the view had to move
+  EXPECT_EQ(view(1).get_first_image(), index_at(1, 1, -10.0));
+  EXPECT_EQ(view(2).get_first_image(), index_at(2, 0, 0.0));
+}
+
+TEST_F(Reference_viewer_test, a_click_on_a_scout_line_jumps_to_its_slice) {
+  run("view 1\nscout corner\n");
+  Scout_overlay* scout = view(0).reference_lines().scout();
+  ASSERT_NE(scout, nullptr);
+  ASSERT_EQ(scout->get_lines().size(), 20u);
+  ASSERT_TRUE(scout->get_lines()[13].has_value());
+  QK_Line line = scout->get_lines()[13]->get_line();
+  const Image_pipeline* pipe = scout->get_pipe();
+  pipe->transform_point(line.first_m);
+  pipe->transform_point(line.second_m);
+  int ox = 0, oy = 0;
+  pipe->get_viewport_origin(ox, oy);
+  const int x = ox + (line.first_m.x_m + line.second_m.x_m) / 2;
+  const int y = oy + line.first_m.y_m;
+  run("view 1\nclick " + std::to_string(x) + " " + std::to_string(y) + "\n");
+  EXPECT_EQ(view(0).get_first_image(), 13);
+}
+
+}  // namespace
