@@ -17,8 +17,8 @@
 #include "reference/crosshair.h"
 #include "reference/localizer_overlay.h"
 #include "reference/scout_ovl.h"
+#include "tests/reference/reference_series.h"
 #include "tests/support/temp_dir.h"
-#include "viewer/dicom_writer.h"
 #include "viewer/interaction_script.h"
 #include "viewer/script_runner.h"
 #include "viewer/series_scan.h"
@@ -30,88 +30,6 @@
 #include "viewer/viewer_view.h"
 
 namespace {
-
-constexpr const char* ct_frame = "1.2.826.0.1.3680043.8.498.16";
-constexpr const char* other_frame = "1.2.826.0.1.3680043.8.498.17";
-constexpr double pi = 3.14159265358979323846;
-constexpr int image_size = 64;
-constexpr double spacing = 1.5;
-
-// One series as the test writes it: its plane per slice and its headers.
-struct Series_spec {
-  std::string name;
-  std::string series_uid;
-  std::string frame;  // "" writes no Frame of Reference UID
-  std::vector<Image_plane> planes;
-  std::string image_type = "ORIGINAL\\PRIMARY\\AXIAL";
-};
-
-std::string text(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", v);
-  return buffer;
-}
-
-std::string triple(const Vector& v) { return text(v[0]) + "\\" + text(v[1]) + "\\" + text(v[2]); }
-
-Image_plane plane(Vector position, Vector row, Vector column, int size = image_size,
-                  double mm = spacing) {
-  return {position, row, column, mm, mm, size, size};
-}
-
-void write_series(const Temp_dir& dir, const Series_spec& s) {
-  for (std::size_t i = 0; i < s.planes.size(); ++i) {
-    const Image_plane& p = s.planes[i];
-    Dicom_file_contents contents;
-    contents.pixels = Pixel_buffer(p.width, p.height, Pixel_storage::unsigned_16);
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) contents.pixels.set_value(x, y, (x * 7 + y * 3) % 200);
-    contents.attributes_m = {
-        {make_dicom_tag(0x0008, 0x0008), s.image_type},
-        {make_dicom_tag(0x0008, 0x0060), "CT"},
-        {make_dicom_tag(0x0020, 0x000E), s.series_uid},
-        {make_dicom_tag(0x0020, 0x0013), std::to_string(i + 1)},
-        {make_dicom_tag(0x0020, 0x0032), triple(p.position)},
-        {make_dicom_tag(0x0020, 0x0037), triple(p.row) + "\\" + triple(p.column)},
-        {make_dicom_tag(0x0028, 0x0030), text(p.row_spacing) + "\\" + text(p.column_spacing)},
-    };
-    if (!s.frame.empty())
-      contents.attributes_m.push_back({make_dicom_tag(0x0020, 0x0052), s.frame});
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_%02zu.dcm", s.name.c_str(), i);
-    std::string error;
-    ASSERT_TRUE(write_dicom_file(contents, dir.file(name), error)) << error;
-  }
-}
-
-// The test data; file names keep the stacks in this order.
-std::vector<Series_spec> test_series() {
-  const Vector x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-  std::vector<Series_spec> all;
-  Series_spec axial{"1_axial", "1.2.3.1", ct_frame, {}};
-  for (int i = 0; i < 20; ++i) axial.planes.push_back(plane({-48, -48, -20 + 2.5 * i}, x, y));
-  Series_spec coronal{"2_coronal", "1.2.3.2", ct_frame, {}, "ORIGINAL\\PRIMARY\\OTHER"};
-  for (int i = 0; i < 5; ++i) coronal.planes.push_back(plane({-48, -20.0 + 10 * i, 40}, x, z * -1));
-  Series_spec sagittal{"3_sagittal", "1.2.3.3", ct_frame, {}, "ORIGINAL\\PRIMARY\\OTHER"};
-  for (int i = 0; i < 5; ++i)
-    sagittal.planes.push_back(plane({-20.0 + 10 * i, -48, 40}, y, z * -1));
-  // Axial turned 20 degrees about x, through (-48, -48, z0), 5 mm apart.
-  Series_spec oblique{"4_oblique", "1.2.3.4", ct_frame, {}};
-  const Vector tilted_column(0, std::cos(20 * pi / 180), std::sin(20 * pi / 180));
-  const Vector normal = x.cross(tilted_column);
-  for (int i = 0; i < 5; ++i)
-    oblique.planes.push_back(plane(Vector(-48, -48, 9) + normal * (5.0 * i), x, tilted_column));
-  Series_spec other{"5_other_frame", "1.2.3.5", other_frame, {}};
-  Series_spec none{"6_no_frame", "1.2.3.6", "", {}};
-  for (int i = 0; i < 3; ++i) {
-    other.planes.push_back(plane({-48, -48, 2.5 * i}, x, y));
-    none.planes.push_back(plane({-48, -48, 2.5 * i}, x, y));
-  }
-  // A coronal projection 128 x 128 at 1 mm through y = 0.
-  Series_spec localizer{"7_localizer", "1.2.3.7", ct_frame, {}, "ORIGINAL\\PRIMARY\\LOCALIZER"};
-  localizer.planes.push_back(plane({-64, 0, 60}, x, z * -1, 128, 1.0));
-  return {axial, coronal, sagittal, oblique, other, none, localizer};
-}
 
 // The line of `slice` on `target` by the intersection of the two planes,
 // limited to the slice's span along its flatter axis and to the target's
@@ -166,10 +84,10 @@ Pixel_point device_of(const Viewer_pipeline& pipe, const Pixel_point& p) {
 class Reference_viewer_test : public ::testing::Test {
  protected:
   Reference_viewer_test() : grid(&app, 2, 4, 1600, 800) {
-    series = test_series();
-    for (const Series_spec& s : series) write_series(dir, s);
-    Series_scan scan;
+    series = reference_series();
     std::string error;
+    EXPECT_TRUE(write_reference_series(dir.path().string(), series, error)) << error;
+    Series_scan scan;
     EXPECT_TRUE(scan_series_folder(dir.path().string(), scan, error)) << error;
     EXPECT_EQ(scan.stacks.size(), series.size());
     stacks = scan.stacks;
