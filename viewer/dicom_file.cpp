@@ -15,6 +15,7 @@
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_series_facts.h"
 #include "viewer/jpeg_pixel_check.h"
+#include "viewer/rle_pixel_check.h"
 
 namespace {
 
@@ -221,12 +222,18 @@ bool Dicom_file::decode_frame(int frame, Pixel_buffer& pixels, std::string& erro
   std::string why;
   auto* ds = static_cast<DcmDataset*>(dataset_m->get_item());
   const DcmXfer transfer(ds->getOriginalXfer());
-  // DCMTK's JPEG decoder can stall on malformed marker segments: check them first.
+  // DCMTK's JPEG decoder can stall on malformed marker segments and its RLE
+  // decoder reads beyond a fragment on bad segment offsets: check them first.
   if (transfer.isEncapsulated() && !jpeg_checked_m) {
-    if (!check_jpeg_pixel_data(ds, why)) {
+    const char* malformed = nullptr;
+    if (!check_jpeg_pixel_data(ds, why))
+      malformed = "JPEG";
+    else if (!check_rle_pixel_data(ds, why))
+      malformed = "RLE";
+    if (malformed != nullptr) {
       error = path_m + ": compressed pixel data in transfer syntax \"" + transfer.getXferName() +
-              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed JPEG data (" + why +
-              ")";
+              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed " + malformed +
+              " data (" + why + ")";
       return false;
     }
     jpeg_checked_m = true;

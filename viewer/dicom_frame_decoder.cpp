@@ -47,13 +47,15 @@ bool copy_grey(const T* values, const Dicom_image_facts& facts, int width, int h
       type == Pixel_buffer::signed_32 && high > std::numeric_limits<std::int32_t>::max()
           ? unsigned_offset
           : 0;
-  pixels = Pixel_buffer(width, height, type);
+  pixels = Pixel_buffer(width, height, type, Pixel_buffer::Fill::none);
   pixels.set_value_offset(offset);
   if (pixels.empty()) {
     why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
           " is empty or too large";
     return false;
   }
+  if (type != Pixel_buffer::signed_32 || offset == 0)
+    pixels.set_value_range(static_cast<int>(low - offset), static_cast<int>(high - offset));
   switch (type) {
     case Pixel_storage::unsigned_8:
       std::transform(values, values + count, pixels.bytes(),
@@ -105,7 +107,7 @@ bool decode_grey(DicomImage& image, const Dicom_image_facts& facts, Pixel_buffer
 bool decode_colour(DicomImage& image, Pixel_buffer& pixels, std::string& why) {
   const int width = static_cast<int>(image.getWidth());
   const int height = static_cast<int>(image.getHeight());
-  pixels = Pixel_buffer(width, height, Pixel_buffer::rgb_8);
+  pixels = Pixel_buffer(width, height, Pixel_buffer::rgb_8, Pixel_buffer::Fill::none);
   if (pixels.empty()) {
     why = "image size " + std::to_string(width) + " x " + std::to_string(height) +
           " is empty or too large";
@@ -120,11 +122,122 @@ bool decode_colour(DicomImage& image, Pixel_buffer& pixels, std::string& why) {
   return true;
 }
 
+// Unsigned values in the low bits: masked, copied and ranged in one pass
+// the compiler turns into vector instructions.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void copy_low_bits(const Uint16* raw, std::size_t count, unsigned mask, std::uint16_t* out,
+                   int& low, int& high) {
+  const auto m = static_cast<std::uint16_t>(mask);
+  std::uint16_t lo = 0xffff;
+  std::uint16_t hi = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t v = raw[i] & m;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    out[i] = v;
+  }
+  low = lo;
+  high = hi;
+}
+
+// Stored values of uncompressed grey data of 8 or 16 bits, read straight
+// from the element DCMTK holds in the host's byte order, with the bits
+// outside Bits Stored removed and the range found in the same pass.
+template <class Raw>
+void copy_stored(const Raw* raw, std::size_t count, int shift, unsigned mask, bool is_signed,
+                 Pixel_buffer& pixels) {
+  if constexpr (sizeof(Raw) == 2) {
+    if (shift == 0 && !is_signed) {
+      int low = 0;
+      int high = 0;
+      copy_low_bits(raw, count, mask, pixels.words(), low, high);
+      pixels.set_value_range(low, high);
+      return;
+    }
+  }
+  const unsigned sign_bit = (mask + 1u) >> 1;
+  const auto value_of = [&](Raw r) {
+    const unsigned stored = (static_cast<unsigned>(r) >> shift) & mask;
+    return is_signed && (stored & sign_bit) != 0
+               ? static_cast<int>(stored) - static_cast<int>(mask) - 1
+               : static_cast<int>(stored);
+  };
+  int low = value_of(raw[0]);
+  int high = low;
+  if (pixels.get_data_type() == Pixel_storage::unsigned_8) {
+    std::uint8_t* out = pixels.bytes();
+    for (std::size_t i = 0; i < count; ++i) {
+      const int v = value_of(raw[i]);
+      low = std::min(low, v);
+      high = std::max(high, v);
+      out[i] = static_cast<std::uint8_t>(v);
+    }
+  } else {
+    std::uint16_t* out = pixels.words();
+    for (std::size_t i = 0; i < count; ++i) {
+      const int v = value_of(raw[i]);
+      low = std::min(low, v);
+      high = std::max(high, v);
+      out[i] = static_cast<std::uint16_t>(v & 0xffff);
+    }
+  }
+  pixels.set_value_range(low, high);
+}
+
+enum class Fast_path { done, not_taken, failed };
+
+Fast_path decode_native_grey(DcmDataset* ds, const Dicom_image_facts& facts, int frame,
+                             Pixel_buffer& pixels, std::string& why) {
+  const int bits = facts.bits_allocated_m;
+  if (facts.is_colour() || DcmXfer(ds->getOriginalXfer()).isEncapsulated() ||
+      (bits != 8 && bits != 16) || facts.frame_count_m != 1 || frame != 0)
+    return Fast_path::not_taken;
+  Uint16 high_bit = static_cast<Uint16>(facts.bits_stored_m - 1);
+  ds->findAndGetUint16(DCM_HighBit, high_bit);
+  const int shift = high_bit + 1 - facts.bits_stored_m;
+  if (shift < 0 || facts.bits_stored_m < 1 || facts.bits_stored_m > bits)
+    return Fast_path::not_taken;
+  const std::size_t count = static_cast<std::size_t>(facts.rows_m) * facts.columns_m;
+  const Uint8* bytes = nullptr;
+  const Uint16* words = nullptr;
+  unsigned long held = 0;
+  const OFCondition status = bits == 8 ? ds->findAndGetUint8Array(DCM_PixelData, bytes, &held)
+                                       : ds->findAndGetUint16Array(DCM_PixelData, words, &held);
+  if (status.bad() || (bytes == nullptr && words == nullptr)) return Fast_path::not_taken;
+  if (held < count) {
+    why = "Pixel Data holds " + std::to_string(held) + " samples, " + std::to_string(count) +
+          " are needed";
+    return Fast_path::failed;
+  }
+  const bool is_signed = facts.pixel_representation_m != 0;
+  const int type = is_signed   ? Pixel_storage::signed_16
+                   : bits == 8 ? Pixel_storage::unsigned_8
+                               : Pixel_storage::unsigned_16;
+  pixels = Pixel_buffer(facts.columns_m, facts.rows_m, type, Pixel_buffer::Fill::none);
+  if (pixels.empty()) return Fast_path::not_taken;
+  const unsigned mask = facts.bits_stored_m >= 16 ? 0xffffu : (1u << facts.bits_stored_m) - 1u;
+  if (bytes != nullptr)
+    copy_stored(bytes, count, shift, mask, is_signed, pixels);
+  else
+    copy_stored(words, count, shift, mask, is_signed, pixels);
+  return Fast_path::done;
+}
+
 }  // namespace
 
 bool decode_dicom_frame(DcmItem* dataset, const Dicom_image_facts& facts, int frame,
                         Pixel_buffer& pixels, std::string& why) {
   auto* ds = static_cast<DcmDataset*>(dataset);
+  switch (decode_native_grey(ds, facts, frame, pixels, why)) {
+    case Fast_path::done:
+      return true;
+    case Fast_path::failed:
+      return false;
+    case Fast_path::not_taken:
+      break;
+  }
   const bool colour = facts.is_colour();
   unsigned long flags = CIF_UsePartialAccessToPixelData | CIF_NeverAccessEmbeddedOverlays;
   if (!colour) flags |= CIF_IgnoreModalityTransformation;

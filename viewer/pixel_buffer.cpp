@@ -8,25 +8,31 @@ bool Pixel_buffer::valid_size_s(long long width, long long height) {
              max_pixels;
 }
 
-Pixel_buffer::Pixel_buffer(int width, int height, int data_type) {
+Pixel_buffer::Pixel_buffer(int width, int height, int data_type, Fill fill) {
   const bool known_type = data_type == unsigned_8 || data_type == unsigned_16 ||
                           data_type == signed_16 || data_type == signed_32 || data_type == rgb_8;
   if (!known_type || !valid_size_s(width, height)) return;
   width_m = width;
   height_m = height;
   data_type_m = data_type;
+  const auto make = [fill](auto& values, std::size_t count) {
+    if (fill == Fill::zero)
+      values.assign(count, 0);
+    else
+      values.resize(count);
+  };
   switch (data_type) {
     case unsigned_8:
-      bytes_m.assign(pixel_count(), 0);
+      make(bytes_m, pixel_count());
       break;
     case rgb_8:
-      bytes_m.assign(pixel_count() * 3, 0);
+      make(bytes_m, pixel_count() * 3);
       break;
     case signed_32:
-      longs_m.assign(pixel_count(), 0);
+      make(longs_m, pixel_count());
       break;
     default:
-      words_m.assign(pixel_count(), 0);
+      make(words_m, pixel_count());
       break;
   }
 }
@@ -50,8 +56,15 @@ std::size_t Pixel_buffer::byte_size() const {
          longs_m.size() * sizeof(std::int32_t);
 }
 
+void Pixel_buffer::set_value_range(int low, int high) {
+  has_range_m = true;
+  low_m = low;
+  high_m = high;
+}
+
 void Pixel_buffer::set_value(int x, int y, int value) {
   if (x < 0 || y < 0 || x >= width_m || y >= height_m) return;
+  has_range_m = false;
   const std::size_t i =
       static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) + static_cast<std::size_t>(x);
   switch (data_type_m) {
@@ -77,6 +90,11 @@ void Pixel_buffer::value_range(int& low, int& high) const {
   low = high = 0;
   const std::size_t n = pixel_count();
   if (n == 0) return;
+  if (has_range_m) {
+    low = low_m;
+    high = high_m;
+    return;
+  }
   low = high = value_at(0);
   for (std::size_t i = 1; i < n; ++i) {
     const int v = value_at(i);

@@ -9,9 +9,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/image_data.h"
+
+// Leaves new elements uninitialised, for buffers that are written whole.
+template <class T>
+struct Uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialised_allocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class Pixel_buffer : public Pixel_storage {
  public:
@@ -24,9 +44,11 @@ class Pixel_buffer : public Pixel_storage {
   static constexpr int rgb_8 = 8;
 
   Pixel_buffer() = default;
-  // An image of width x height pixels of `data_type`, all 0; an empty
-  // buffer when the size or type is out of range.
-  Pixel_buffer(int width, int height, int data_type);
+  // An image of width x height pixels of `data_type`, all 0 (or, for a
+  // decoder that writes every pixel, left as they come); an empty buffer
+  // when the size or type is out of range.
+  enum class Fill { zero, none };
+  Pixel_buffer(int width, int height, int data_type, Fill fill = Fill::zero);
 
   static bool valid_size_s(long long width, long long height);
 
@@ -81,16 +103,22 @@ class Pixel_buffer : public Pixel_storage {
   const std::uint16_t* words() const { return words_m.data(); }
   const std::int32_t* longs() const { return longs_m.data(); }
 
-  // Smallest and largest value; (0, 0) for an empty buffer.
+  // Smallest and largest value; (0, 0) for an empty buffer. A decoder that
+  // found them while writing the pixels tells them (set_value forgets them).
   void value_range(int& low, int& high) const;
+  void set_value_range(int low, int high);
 
  private:
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;               // 0: not known
-  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit; colour
-  std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
-  std::vector<std::int32_t> longs_m;   // signed 32-bit
+  int bits_stored_m = 0;                                                     // 0: not known
+  std::vector<std::uint8_t, Uninitialised_allocator<std::uint8_t>> bytes_m;  // 8-bit; colour
+  // 16-bit; signed values in two's complement
+  std::vector<std::uint16_t, Uninitialised_allocator<std::uint16_t>> words_m;
+  std::vector<std::int32_t, Uninitialised_allocator<std::int32_t>> longs_m;  // signed 32-bit
   long long value_offset_m = 0;
+  bool has_range_m = false;
+  int low_m = 0;
+  int high_m = 0;
 };

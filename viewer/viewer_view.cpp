@@ -11,6 +11,7 @@
 #include "overlay/overlay.h"
 #include "viewer/dicom_image.h"
 #include "viewer/frame_surface.h"
+#include "viewer/pane_layer.h"
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_reference.h"
@@ -281,6 +282,7 @@ void Viewer_view::update() {
     // Index loop: an overlay may remove itself (or add one) while laid out.
     for (std::size_t i = 0; i < s->overlays.size(); ++i)
       s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
+    for (Pane_layer* layer : layers_m) layer->layout_pane(*this, display_m, pane);
   }
   if (reference_m != nullptr) {
     int width = 0;
@@ -288,12 +290,35 @@ void Viewer_view::update() {
     if (display_m != nullptr) display_m->get_size(width, height);
     reference_m->layout(display_m, width, height);
   }
-  if (active_m != nullptr && display_m != nullptr &&
-      (pane_of_image(image_of(active_m)) != nullptr ||
-       (reference_m != nullptr && reference_m->owns(active_m)))) {
-    display_m->refresh();
-    active_m->draw();
-  }
+  // The new frame started the immediate drawing afresh.
+  redraw_immediate(false);
+}
+
+void Viewer_view::redraw_immediate(bool refresh) {
+  if (display_m == nullptr) return;
+  const bool active_shown = active_m != nullptr &&
+                            (pane_of_image(image_of(active_m)) != nullptr ||
+                             (reference_m != nullptr && reference_m->owns(active_m)));
+  if (refresh || active_shown) display_m->refresh();
+  if (active_shown) active_m->draw();
+  for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
+}
+
+void Viewer_view::update_window_level() {
+  Operation_scope scope(*this);
+  redraw_immediate(true);
+}
+
+void Viewer_view::add_pane_layer(Pane_layer* layer) {
+  if (layer == nullptr || std::find(layers_m.begin(), layers_m.end(), layer) != layers_m.end())
+    return;
+  layers_m.push_back(layer);
+  schedule_update(0);
+}
+
+void Viewer_view::remove_pane_layer(Pane_layer* layer) {
+  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  schedule_update(0);
 }
 
 View_reference& Viewer_view::reference_lines() {

@@ -34,6 +34,7 @@
 class Dicom_image;
 class Image_display;
 class Message;
+class Pane_layer;
 class Tagparse;
 class View_image;
 class Viewer_pipeline;
@@ -117,7 +118,13 @@ class Viewer_view : public NT_Image_view {
   // The view's crosshair, localizer lines and scout window (made on first use).
   View_reference& reference_lines();
 
-  // Repaint: panes, image layer, every overlay's set(), the active one's draw().
+  // Host layers over every pane (not owned), laid out after the pane's
+  // overlays in the order added.
+  void add_pane_layer(Pane_layer* layer);
+  void remove_pane_layer(Pane_layer* layer);
+
+  // Repaint: panes, image layer, every overlay's set(), the layers, the
+  // active overlay's draw(), then the layers' immediate drawing.
   void update();
   // Takes what other threads posted (commands of synchronised views,
   // messages), then repaints when an update was asked for since the last one.
@@ -143,6 +150,7 @@ class Viewer_view : public NT_Image_view {
   void set_user(std::string user) { user_m = std::move(user); }
   void set_interaction_mode(int mode) { interaction_mode_m = mode; }
   void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
+  void set_hiding_image_info(int on) { hiding_image_info_m = on; }
 
   // Image_view.
   Application* get_application() const override { return app_m; }
@@ -162,6 +170,11 @@ class Viewer_view : public NT_Image_view {
   int is_showing_ps_annotations() const override { return showing_ps_m; }
   int is_hiding_dcm_olys() const override { return hiding_dcm_olys_m; }
   int is_showing_overlay_plugins() const override { return showing_plugins_m; }
+  int is_hiding_image_info() const override { return hiding_image_info_m; }
+  int allows_dynamic_bar_position() const override { return 1; }
+  // Redraws the immediate drawing: the active overlay, then the layers'
+  // dynamic parts, which follow the new window at once.
+  void update_window_level() override;
   std::string get_user() const override { return user_m; }
   int get_tile_rows() const override { return rows_m; }
   int get_tile_columns() const override { return columns_m; }
@@ -215,6 +228,7 @@ class Viewer_view : public NT_Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void redraw_immediate(bool refresh);
   void take_posts();
   // Applies a command to the pipeline of `image_index` (or the current one)
   // and then to the other displayed pipelines: the tiles of a view show one
@@ -228,6 +242,7 @@ class Viewer_view : public NT_Image_view {
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
+  std::vector<Pane_layer*> layers_m;
   Image_display* display_m = nullptr;
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
@@ -248,6 +263,7 @@ class Viewer_view : public NT_Image_view {
   int showing_ps_m = 1;
   int hiding_dcm_olys_m = 0;
   int showing_plugins_m = 1;
+  int hiding_image_info_m = 0;
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
   int sync_group_m = 0;

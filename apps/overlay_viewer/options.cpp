@@ -48,6 +48,26 @@ bool parse_picture_size(const std::string& text, int& width, int& height, std::s
 
 std::string version_text() { return "overlay-viewer 0.1 (liboverlay reference host)\n"; }
 
+bool parse_builtin_view(const std::string& text, Builtin_view& view, std::string& why) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  Builtin_view parsed;
+  if (second != std::string::npos) {
+    parsed.laterality = text.substr(0, first);
+    parsed.position = text.substr(first + 1, second - first - 1);
+    parsed.orientation = text.substr(second + 1);
+  }
+  if (second == std::string::npos || (parsed.laterality != "L" && parsed.laterality != "R") ||
+      (parsed.position != "CC" && parsed.position != "MLO") || parsed.orientation.empty() ||
+      parsed.orientation.size() > 16) {
+    why =
+        "bad built-in view \"" + text + "\" (LATERALITY:VIEW:ORIENTATION, for example L:MLO:P\\FL)";
+    return false;
+  }
+  view = parsed;
+  return true;
+}
+
 std::string usage_text() {
   return "usage: overlay-viewer render SCRIPT [options]\n"
          "       overlay-viewer help [script]\n"
@@ -61,6 +81,8 @@ std::string usage_text() {
          "  --series FOLDER       the DICOM files of a folder, one stack per series\n"
          "  --layout ROWSxCOLUMNS views tiled in the picture (default 1x1); stacks fill\n"
          "                        them left to right, top to bottom\n"
+         "  --builtin-view L:MLO:P\\FL  the built-in mammogram's laterality (L, R), view\n"
+         "                        (CC, MLO) and Patient Orientation (default L:CC:A\\R)\n"
          "outputs:\n"
          "  --out FILE.png        the picture (default overlay-viewer.png)\n"
          "  --records FILE        the stored records of every view\n"
@@ -129,7 +151,7 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
     const bool takes_value = option == "--image" || option == "--series" || option == "--out" ||
                              option == "--records" || option == "--config" ||
                              option == "--catalog" || option == "--user" || option == "--size" ||
-                             option == "--layout";
+                             option == "--layout" || option == "--builtin-view";
     if (!takes_value) {
       message = option.rfind('-', 0) == 0 ? "unknown option " + option
                                           : "unexpected argument \"" + option + "\"";
@@ -162,6 +184,11 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.user = value;
     } else if (option == "--size") {
       if (!parse_picture_size(value, options.width, options.height, why)) {
+        message = why;
+        return Parse_outcome::failure;
+      }
+    } else if (option == "--builtin-view") {
+      if (!parse_builtin_view(value, options.builtin, why)) {
         message = why;
         return Parse_outcome::failure;
       }

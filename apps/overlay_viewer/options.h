@@ -26,6 +26,13 @@ struct Image_source {
   std::vector<std::string> paths;  // the files, or the one folder
 };
 
+// The view of the built-in mammogram (--builtin-view "L:MLO:P\FL").
+struct Builtin_view {
+  std::string laterality = "L";  // L or R
+  std::string position = "CC";   // CC or MLO
+  std::string orientation = "A\\R";
+};
+
 struct Viewer_options {
   enum class Command { render, help, help_script, version };
   Command command = Command::render;
@@ -41,6 +48,7 @@ struct Viewer_options {
   int layout_rows = 1;
   int layout_columns = 1;
   int verbosity = 1;  // 0 with -q (errors only), 2 with -v (details too)
+  Builtin_view builtin;
 };
 
 enum class Parse_outcome {
@@ -53,6 +61,9 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
 
 // "RxC" (rows x columns), each 1 to max_layout_side; false with `why`.
 bool parse_layout(const std::string& text, int& rows, int& columns, std::string& why);
+// "LATERALITY:VIEW:ORIENTATION" (L or R, CC or MLO, a Patient Orientation
+// of at most 16 characters); false with `why`.
+bool parse_builtin_view(const std::string& text, Builtin_view& view, std::string& why);
 // "WIDTHxHEIGHT", each 1 to max_picture_side; false with `why`.
 bool parse_picture_size(const std::string& text, int& width, int& height, std::string& why);
 

@@ -19,6 +19,7 @@
 #include "viewer/view_grid.h"
 #include "viewer/view_records.h"
 #include "viewer/viewer_application.h"
+#include "viewer/viewer_info.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view.h"
@@ -61,10 +62,12 @@ bool load_stacks(const Viewer_options& options, std::vector<std::shared_ptr<View
 }
 
 // The built-in image, written as a DICOM file and read back as any other.
-std::shared_ptr<Viewer_stack> synthetic_stack(const Temporary_directory& work, std::ostream& out,
+std::shared_ptr<Viewer_stack> synthetic_stack(const Temporary_directory& work,
+                                              const Builtin_view& view, std::ostream& out,
                                               std::string& error) {
   const std::string file = work.path() + "/synthetic-mammogram.dcm";
-  if (!write_dicom_file(make_synthetic_mammogram(), file, error)) return nullptr;
+  const Synthetic_mammogram_view which{view.laterality, view.position, view.orientation};
+  if (!write_dicom_file(make_synthetic_mammogram(which), file, error)) return nullptr;
   std::unique_ptr<Dicom_image> image = read_dicom_image(file, error);
   if (image == nullptr) return nullptr;
   out << "image: built-in synthetic mammogram (written as " << file << ")\n";
@@ -130,6 +133,7 @@ int render_views(const Viewer_options& options) {
   if ((!options.config.empty() && !app.load_config(options.config, error)) ||
       (!options.catalog.empty() && !app.load_catalog(options.catalog, error)))
     return fail(error);
+  if (!options.config.empty()) resolve_icon_folder(app.get_config(), options.config);
   Temporary_directory work("overlay-viewer");
   if (work.path().empty()) return fail("cannot make a temporary directory");
   const std::string working_records = work.path() + "/records.txt";
@@ -142,6 +146,9 @@ int render_views(const Viewer_options& options) {
     ~App_reset() { qk_set_app(nullptr); }
   } app_reset;
   View_grid grid(&app, options.layout_rows, options.layout_columns, options.width, options.height);
+  // The corner text and status icons of the configuration, over every pane
+  // of every view (gone before the views).
+  Viewer_info_display info(&app, app.get_configuration());
   if (static_cast<int>(stacks.size()) > grid.size())
     warn(std::to_string(stacks.size() - static_cast<std::size_t>(grid.size())) +
          " stack(s) not shown: the layout has " + std::to_string(grid.size()) + " view(s)");
@@ -163,7 +170,7 @@ int render_views(const Viewer_options& options) {
     return fail(error);
   if (!runner.check(script, error)) return fail(error);
   if (stacks.empty()) {
-    std::shared_ptr<Viewer_stack> synthetic = synthetic_stack(work, out, error);
+    std::shared_ptr<Viewer_stack> synthetic = synthetic_stack(work, options.builtin, out, error);
     if (synthetic == nullptr) return fail(error);
     stacks.assign(static_cast<std::size_t>(grid.size()), synthetic);
   }
@@ -171,6 +178,7 @@ int render_views(const Viewer_options& options) {
     Viewer_view& view = grid.view(v);
     view.set_user(options.user);
     view.set_tool_configuration(app.get_tool_configurations());
+    view.add_pane_layer(&info);
     if (static_cast<std::size_t>(v) < stacks.size())
       view.set_stack(stacks[static_cast<std::size_t>(v)]);
     view.update();
