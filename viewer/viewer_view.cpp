@@ -296,9 +296,9 @@ void Viewer_view::update() {
 
 void Viewer_view::redraw_immediate(bool refresh) {
   if (display_m == nullptr) return;
-  const bool active_shown = active_m != nullptr &&
-                            (pane_of_image(image_of(active_m)) != nullptr ||
-                             (reference_m != nullptr && reference_m->owns(active_m)));
+  const bool active_shown =
+      active_m != nullptr && (pane_of_image(image_of(active_m)) != nullptr ||
+                              (reference_m != nullptr && reference_m->owns(active_m)));
   if (refresh || active_shown) display_m->refresh();
   if (active_shown) active_m->draw();
   for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);

@@ -17,6 +17,7 @@
 #include "reference/crosshair.h"
 #include "reference/localizer_overlay.h"
 #include "reference/scout_ovl.h"
+#include "tests/reference/independent_cut.h"
 #include "tests/reference/reference_series.h"
 #include "tests/support/temp_dir.h"
 #include "viewer/interaction_script.h"
@@ -30,48 +31,6 @@
 #include "viewer/viewer_view.h"
 
 namespace {
-
-// The line of `slice` on `target` by the intersection of the two planes,
-// limited to the slice's span along its flatter axis and to the target's
-// pixel centres; in target pixels.
-bool expected_line(const Image_plane& target, const Image_plane& slice, Pixel_point& a,
-                   Pixel_point& b) {
-  const Vector n1 = target.row.cross(target.column);
-  const Vector n2 = slice.row.cross(slice.column);
-  const Vector dir = n1.cross(n2);
-  if (dir.length() < 1e-5) return false;
-  const double d1 = n1.dot(target.position), d2 = n2.dot(slice.position);
-  const double n11 = n1.dot(n1), n22 = n2.dot(n2), n12 = n1.dot(n2);
-  const double det = n11 * n22 - n12 * n12;
-  const Vector x0 = n1 * ((d1 * n22 - d2 * n12) / det) + n2 * ((d2 * n11 - d1 * n12) / det);
-  const bool along_row = std::fabs(slice.column.dot(n1)) > std::fabs(slice.row.dot(n1));
-  const Vector t1 = along_row ? slice.row : slice.column;
-  const double extent =
-      (along_row ? slice.width * slice.column_spacing : slice.height * slice.row_spacing);
-  const double u0 = (x0 - slice.position).dot(t1), du = dir.dot(t1);
-  auto pixel = [&](double s) {
-    const Vector q = x0 + dir * s - target.position;
-    return Pixel_point{q.dot(target.row) / target.column_spacing,
-                       q.dot(target.column) / target.row_spacing};
-  };
-  const Pixel_point p = pixel(-u0 / du), q = pixel((extent - u0) / du);
-  double lo = 0, hi = 1;
-  for (int axis = 0; axis < 2; ++axis) {
-    const double p0 = axis == 0 ? p.x : p.y, p1 = axis == 0 ? q.x : q.y;
-    const double max = (axis == 0 ? target.width : target.height) - 1.0;
-    if (p1 == p0) {
-      if (p0 < 0 || p0 > max) return false;
-      continue;
-    }
-    const double ta = -p0 / (p1 - p0), tb = (max - p0) / (p1 - p0);
-    lo = std::max(lo, std::min(ta, tb));
-    hi = std::min(hi, std::max(ta, tb));
-  }
-  if (lo > hi) return false;
-  a = {p.x + lo * (q.x - p.x), p.y + lo * (q.y - p.y)};
-  b = {p.x + hi * (q.x - p.x), p.y + hi * (q.y - p.y)};
-  return true;
-}
 
 // The device point of an image point (view coordinates, before rounding).
 Pixel_point device_of(const Viewer_pipeline& pipe, const Pixel_point& p) {
@@ -144,10 +103,10 @@ TEST_F(Reference_viewer_test, localizer_lines_agree_with_the_planes_written) {
     int drawn = 0;
     for (int i = 0; i < 20; ++i) {
       SCOPED_TRACE(i);
-      Pixel_point a, b;
-      const bool expected = expected_line(on, series[0].planes[static_cast<std::size_t>(i)], a, b);
-      ASSERT_EQ(lines[static_cast<std::size_t>(i)].has_value(), expected);
-      if (!expected) continue;
+      const auto cut = independent_cut(on, series[0].planes[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(lines[static_cast<std::size_t>(i)].has_value(), cut.has_value());
+      if (!cut) continue;
+      const auto& [a, b] = *cut;
       ++drawn;
       QK_Line got = lines[static_cast<std::size_t>(i)]->get_line();
       pipe.transform_point(got.first_m);
