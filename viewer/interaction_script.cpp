@@ -37,7 +37,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 32> syntax = {{
+constexpr std::array<Op_syntax, 35> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -68,8 +68,11 @@ constexpr std::array<Op_syntax, 32> syntax = {{
     {"localizer", Script_op::localizer, Form::word, false},
     {"navigation", Script_op::navigation, Form::word, false},
     {"scout", Script_op::scout, Form::word, false},
+    {"info_level", Script_op::info_level, Form::integer, false},
+    {"info", Script_op::info, Form::word, false},
     {"hold", Script_op::hold, Form::modifier, false},
-    // "release shift": a modifier let go (not a button release).
+    {"hover", Script_op::hover, Form::motion, false},
+    // "release shift": a modifier let go (not a button release); last.
     {"release", Script_op::let_go, Form::modifier, false},
 }};
 
@@ -229,6 +232,12 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
   switch (op.form) {
     case Form::word:
       command.text = args[0];
+      if (op.op == Script_op::info) {
+        // info show | info hide: the view's switch for the information text.
+        if (command.text != "show" && command.text != "hide") return "info takes show or hide";
+        command.x = command.text == "hide" ? 1 : 0;
+        return {};
+      }
       return word_choice(op.op, command.text);
     case Form::pointer:
       command.value = 1;
@@ -283,6 +292,9 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
       return {};
     case Script_op::sync:
       if (!parse_int(args[0], 0, 1000, command.x)) return "sync group must be 0 to 1000";
+      return {};
+    case Script_op::info_level:
+      if (!parse_int(args[0], 0, 10, command.x)) return "display level must be 0 to 10";
       return {};
     default:
       return {};
@@ -382,6 +394,7 @@ std::string describe(const Script_command& c) {
       out << ' ' << c.x << ' ' << c.y << ' ' << c.value;
       break;
     case Script_op::move:
+    case Script_op::hover:
       out << ' ' << c.x << ' ' << c.y;
       break;
     case Script_op::key:
@@ -401,7 +414,11 @@ std::string describe(const Script_command& c) {
     case Script_op::view:
     case Script_op::slice:
     case Script_op::sync:
+    case Script_op::info_level:
       out << ' ' << c.x;
+      break;
+    case Script_op::info:
+      out << ' ' << (c.x != 0 ? "hide" : "show");
       break;
     case Script_op::tiles:
       out << ' ' << c.x << ' ' << c.y;

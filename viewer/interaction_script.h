@@ -33,6 +33,7 @@
 //   localizer on|off|source    localizer lines on every view / off / this view the source
 //   navigation on|off          the other views follow this view's crosshair (on by default)
 //   scout corner|fill|off      the view's scanogram with its slice lines
+//   hover X Y                  the pointer rests there: prints the tooltip shown
 //
 // MODS: any of the words shift, ctrl, alt, held for that line alone.
 #pragma once
@@ -74,6 +75,9 @@ enum class Script_op {
   localizer,
   navigation,
   scout,
+  hover,
+  info_level,
+  info,
 };
 
 struct Script_command {

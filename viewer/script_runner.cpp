@@ -1,16 +1,21 @@
 #include "viewer/script_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "host/application.h"
 #include "host/image_display.h"
 #include "host/key_state.h"
+#include "host/message_router.h"
 #include "host/pipe_commands.h"
 #include "host/qk_types.h"
 #include "host/tagparse.h"
+#include "overlay/display_level_message.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
+#include "viewer/cad_findings.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
 #include "viewer/view_commands.h"
@@ -35,7 +40,21 @@ std::string printable(const std::string& value) {
 bool is_pointer_event(Script_op op) {
   return op == Script_op::press || op == Script_op::release || op == Script_op::move ||
          op == Script_op::drag || op == Script_op::click || op == Script_op::double_click ||
-         op == Script_op::wheel;
+         op == Script_op::wheel || op == Script_op::hover;
+}
+
+// The tooltip at a point, one line of the run per line of the tooltip.
+std::string hover_text(Viewer_view& view, int x, int y) {
+  std::string tooltip;
+  if (!tooltip_at(view, x, y, tooltip)) return "no tooltip";
+  std::string text = "tooltip:";
+  std::size_t start = 0;
+  while (start <= tooltip.size()) {
+    const std::size_t end = std::min(tooltip.find('\n', start), tooltip.size());
+    text += "\n    " + windows1252_to_utf8(tooltip.substr(start, end - start));
+    start = end + 1;
+  }
+  return text;
 }
 
 // A script command as a pipeline command, or null for other commands.
@@ -54,6 +73,16 @@ std::unique_ptr<Pipe_modifier> pipeline_command(const Script_command& c) {
     default:
       return nullptr;
   }
+}
+
+// The level of the information text, as the host's menu sends it.
+void send_display_level(Viewer_view& view, int level) {
+  Application* app = view.get_application();
+  Message_router* router = app != nullptr ? app->get_message_router() : nullptr;
+  if (router == nullptr) return;
+  Display_level payload(level);
+  Message message(display_level_message_name, &payload);
+  router->send(&message);
 }
 
 }  // namespace
@@ -161,6 +190,9 @@ bool Script_runner::run_pointer(const Script_command& c, std::string& result) {
     case Script_op::wheel:
       result = taken(view.wheel(c.x, c.y, static_cast<short>(c.value)));
       return true;
+    case Script_op::hover:
+      result = hover_text(view, c.x, c.y);
+      return true;
     default:
       return false;
   }
@@ -233,6 +265,12 @@ bool Script_runner::run_view_command(const Script_command& c, std::string& resul
     }
     case Script_op::sync:
       view.set_sync_group(c.x);
+      break;
+    case Script_op::info_level:
+      send_display_level(view, c.x);
+      break;
+    case Script_op::info:
+      view.set_hiding_image_info(c.x);
       break;
     default:
       return false;

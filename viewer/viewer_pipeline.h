@@ -104,6 +104,14 @@ class Viewer_pipeline : public Image_pipeline {
   void set_compressed_state(const Viewer_compressed_state& state) { compressed_state_m = state; }
 
   void get_state(Internal_pipe_state& state) const override;
+  // A pipeline made by the view for an image the library chooses:
+  // `provider` must be one of the viewer's images (else 0); flush renders
+  // it on the surface given to set_output.
+  int init(const IImage_pipe_container* container, int id, Image_view* view,
+           IImage_provider* provider, int flags) override;
+  void set_output(Image_display* surface, int x, int y, int width, int height) override;
+  void flush(int a, int b, int c) override;
+  int get_id() const override { return id_m; }
   void set_state(const Internal_pipe_state& state) override;
   Image_view* get_view() const override { return view_m; }
 
@@ -129,6 +137,8 @@ class Viewer_pipeline : public Image_pipeline {
 
  private:
   void update_geometry();
+  // Takes `image` as the pipeline's image, with its first window.
+  void take_image(const View_image* image);
   // Decodes the pixels when they are not held; false when they cannot be.
   bool ensure_pixels() const;
   // The range of the pixel values as the first window, when the header has none.
@@ -136,7 +146,9 @@ class Viewer_pipeline : public Image_pipeline {
   // Smallest and largest stored value of the decoded pixels (found once).
   void pixel_range(int& low, int& high) const;
 
-  const View_image* image_m;
+  const View_image* image_m = nullptr;
+  int id_m = 0;
+  Image_display* output_m = nullptr;
   mutable std::shared_ptr<const Dicom_image> pixels_m;
   mutable std::string decode_error_m;
   mutable bool window_pending_m = false;

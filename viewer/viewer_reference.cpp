@@ -5,19 +5,14 @@
 #include "reference/localizer_overlay.h"
 #include "reference/scout_ovl.h"
 #include "viewer/interaction_script.h"
-#include "viewer/scanogram_pipeline.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view.h"
 
-View_reference::View_reference(Viewer_view& view) : view_m(view), window_m(view) {}
+View_reference::View_reference(Viewer_view& view) : view_m(view) {}
 
-View_reference::~View_reference() = default;
-
-void View_reference::Display_window::get_client_rect(CRect& rect) const {
-  int width = 0;
-  int height = 0;
-  if (Image_display* display = view_m.get_display()) display->get_size(width, height);
-  rect = CRect(0, 0, width, height);
+// The view forgets the crosshair before it goes.
+View_reference::~View_reference() {
+  if (view_m.get_crosshair_overlay() == crosshair_m.get()) view_m.set_crosshair_overlay(nullptr);
 }
 
 void View_reference::show_localizer(bool on) {
@@ -27,7 +22,10 @@ void View_reference::show_localizer(bool on) {
     view_m.schedule_update(0);
     return;
   }
-  if (crosshair_m == nullptr) crosshair_m = std::make_unique<Crosshair_overlay>(&view_m);
+  if (crosshair_m == nullptr) {
+    crosshair_m = std::make_unique<Crosshair_overlay>(&view_m);
+    view_m.set_crosshair_overlay(crosshair_m.get());
+  }
   if (localizer_m == nullptr)
     localizer_m = std::make_unique<Localizer_overlay>(&view_m, nullptr, 1, navigation_m);
   localizer_m->set_pipe(view_m.get_displayed_pipe(view_m.get_first_image()));
@@ -97,20 +95,6 @@ int View_reference::offer_double_click(int x, int y, int button) {
 
 bool View_reference::owns(const QK_Overlay* overlay) const {
   return overlay != nullptr && (overlay == crosshair_m.get() || overlay == scout_m.get());
-}
-
-// Viewer_view's side of the reference lines.
-
-Crosshair_overlay* Viewer_view::get_crosshair_overlay() const {
-  return reference_m != nullptr ? reference_m->crosshair() : nullptr;
-}
-
-std::unique_ptr<Image_pipeline> Viewer_view::create_pipeline(const Tagparse* /*palette*/) {
-  return std::make_unique<Scanogram_pipeline>();
-}
-
-View_window* Viewer_view::get_window() const {
-  return reference_m != nullptr ? reference_m->window() : nullptr;
 }
 
 bool run_reference_command(const std::vector<Viewer_view*>& views, Viewer_view& current,

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "host/main_window.h"
-
 class Crosshair_overlay;
 class Image_display;
 class Image_pipeline;
@@ -33,8 +31,6 @@ class View_reference {
   View_reference& operator=(const View_reference&) = delete;
   ~View_reference();
 
-  // The view's window as the crosshair sees it: the size of its surface.
-  View_window* window() { return &window_m; }
   Crosshair_overlay* crosshair() const { return crosshair_m.get(); }
   Localizer_overlay* localizer() const { return localizer_m.get(); }
   Scout_overlay* scout() const { return scout_m.get(); }
@@ -62,17 +58,7 @@ class View_reference {
   bool owns(const QK_Overlay* overlay) const;
 
  private:
-  class Display_window : public View_window {
-   public:
-    explicit Display_window(const Viewer_view& view) : view_m(view) {}
-    void get_client_rect(CRect& rect) const override;
-
-   private:
-    const Viewer_view& view_m;
-  };
-
   Viewer_view& view_m;
-  Display_window window_m;
   std::unique_ptr<Crosshair_overlay> crosshair_m;
   std::unique_ptr<Localizer_overlay> localizer_m;
   std::unique_ptr<Scout_overlay> scout_m;

@@ -19,7 +19,7 @@
 #include "viewer/viewer_view_internal.h"
 
 Viewer_view::Viewer_view(Application* app)
-    : app_m(app), stack_m(std::make_shared<Viewer_stack>()), services_m(*this), main_window_m(app) {
+    : app_m(app), stack_m(std::make_shared<Viewer_stack>()), services_m(*this) {
   services_m.stack_provider().set_stack(stack_m.get());
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->subscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
@@ -29,6 +29,8 @@ Viewer_view::~Viewer_view() {
   // The reference lines hold pipelines and stacks of this and other views.
   reference_m.reset();
   view_sync_groups().leave(this);
+  // What the layers made for this view points into it.
+  while (!layers_m.empty()) remove_pane_layer(layers_m.back());
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->unsubscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
   // Users of the stack give it back, and overlays go, before the pipelines
@@ -87,6 +89,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   if (reference_m != nullptr) reference_m->stack_changing();
   services_m.stack_provider().set_stack(stack.get());
   active_m = nullptr;
+  for (Pane_layer* layer : layers_m) layer->forget_view(*this);
   for (auto& image : images_m)
     for (auto& overlay : image->overlays) removed_m.push_back(std::move(overlay));
   // Overlays still running a handler keep their pipelines until disposed of.
@@ -313,12 +316,21 @@ void Viewer_view::add_pane_layer(Pane_layer* layer) {
   if (layer == nullptr || std::find(layers_m.begin(), layers_m.end(), layer) != layers_m.end())
     return;
   layers_m.push_back(layer);
+  layer->views_m.push_back(this);
   schedule_update(0);
 }
 
 void Viewer_view::remove_pane_layer(Pane_layer* layer) {
-  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  if (std::find(layers_m.begin(), layers_m.end(), layer) == layers_m.end()) return;
+  layer->forget_view(*this);
+  detach_pane_layer(layer);
   schedule_update(0);
+}
+
+void Viewer_view::detach_pane_layer(Pane_layer* layer) {
+  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  auto& views = layer->views_m;
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
 View_reference& Viewer_view::reference_lines() {

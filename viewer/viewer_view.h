@@ -29,7 +29,7 @@
 #include "viewer/record_store.h"
 #include "viewer/view_inbox.h"
 #include "viewer/view_services.h"
-#include "viewer/viewer_main_window.h"
+#include "viewer/view_windows.h"
 
 class Dicom_image;
 class Image_display;
@@ -119,9 +119,11 @@ class Viewer_view : public NT_Image_view {
   View_reference& reference_lines();
 
   // Host layers over every pane (not owned), laid out after the pane's
-  // overlays in the order added.
+  // overlays in the order added (see pane_layer.h).
   void add_pane_layer(Pane_layer* layer);
   void remove_pane_layer(Pane_layer* layer);
+  // A layer that goes: the view forgets it without calling it.
+  void detach_pane_layer(Pane_layer* layer);
 
   // Repaint: panes, image layer, every overlay's set(), the layers, the
   // active overlay's draw(), then the layers' immediate drawing.
@@ -195,13 +197,20 @@ class Viewer_view : public NT_Image_view {
   int set_reduced_image_quality(int on) override;
   int get_reduced_image_quality() const { return reduced_quality_m; }
   Image_view_container* get_container() const override { return &services_m; }
+  Main_window* get_main_window() const override { return &main_window_m; }
+  View_window* get_window() const override { return &window_m; }
+  // The overlays the view keeps in particular (not owned here: they are
+  // among its overlays, and whoever removes one clears it first).
+  QK_Overlay* get_inset_overlay() const override { return inset_m; }
+  void set_inset_overlay(QK_Overlay* overlay) { inset_m = overlay; }
+  Crosshair_overlay* get_crosshair_overlay() const override { return crosshair_m; }
+  void set_crosshair_overlay(Crosshair_overlay* overlay) { crosshair_m = overlay; }
+  // A pipeline for an image the library chooses (a scanogram): it shows
+  // the image provider it is initialised with.
+  std::unique_ptr<Image_pipeline> create_pipeline(const Tagparse* palette) override;
   int is_showing_stack() const override;
   int is_showing_multiframe() const override;
   int is_collection() const override;
-  Crosshair_overlay* get_crosshair_overlay() const override;
-  Main_window* get_main_window() const override { return &main_window_m; }
-  std::unique_ptr<Image_pipeline> create_pipeline(const Tagparse* palette) override;
-  View_window* get_window() const override;
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
   // Joins a synchronisation group of views (0: none); see view_sync.h.
@@ -239,6 +248,10 @@ class Viewer_view : public NT_Image_view {
   Application* app_m;
   std::shared_ptr<Viewer_stack> stack_m;
   mutable View_services services_m;
+  mutable Viewer_main_window main_window_m{*this};
+  mutable Viewer_view_window window_m{*this};
+  QK_Overlay* inset_m = nullptr;
+  Crosshair_overlay* crosshair_m = nullptr;
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
@@ -270,6 +283,5 @@ class Viewer_view : public NT_Image_view {
   int reduced_quality_m = 0;
   std::string user_m;
   View_inbox inbox_m;
-  mutable Viewer_main_window main_window_m;
   std::unique_ptr<View_reference> reference_m;
 };

@@ -2,6 +2,7 @@
 // offering presses that it does not take to the others, newest first.
 #include <algorithm>
 
+#include "viewer/cad_findings.h"
 #include "viewer/viewer_reference.h"
 #include "viewer/viewer_view_internal.h"
 
@@ -76,8 +77,10 @@ int Viewer_view::double_click(int x, int y, int button) {
   const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
-  // Without an active overlay that takes it, a double click moves the crosshair.
-  if (taken != 0 || reference_m == nullptr) return taken;
+  if (taken != 0) return taken;
+  if (const int sr = offer_double_click_to_sr_overlays(*this, x, y, button); sr != 0) return sr;
+  // Otherwise a double click moves the crosshair.
+  if (reference_m == nullptr) return 0;
   Operation_scope scope(*this);
   return reference_m->offer_double_click(x, y, button);
 }

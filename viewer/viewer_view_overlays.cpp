@@ -154,7 +154,7 @@ int Viewer_view::restore_records(int image_index, std::vector<std::string>* prob
     const bool present = std::any_of(s->overlays.begin(), s->overlays.end(),
                                      [&](const auto& o) { return o->get_id() == id; });
     if (present) continue;
-    const char* type = record->get_value("type");
+    const char* type = restoring_overlay_type(*record);
     if (type == nullptr) {
       report(id, "no \"type\"; kept as it is");
       continue;

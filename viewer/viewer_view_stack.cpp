@@ -45,3 +45,7 @@ int Viewer_view::get_index_of_nearest_slice(const Vector* point, int& index) con
   index = found;
   return 1;
 }
+
+std::unique_ptr<Image_pipeline> Viewer_view::create_pipeline(const Tagparse* /*palette*/) {
+  return std::make_unique<Viewer_pipeline>(nullptr, -1, this, &calibrations_m);
+}
