@@ -38,7 +38,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 32> syntax = {{
+constexpr std::array<Op_syntax, 35> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -66,6 +66,9 @@ constexpr std::array<Op_syntax, 32> syntax = {{
     {"next", Script_op::next, Form::none, false},
     {"previous", Script_op::previous, Form::none, false},
     {"sync", Script_op::sync, Form::integer, false},
+    {"localizer", Script_op::localizer, Form::word, false},
+    {"navigation", Script_op::navigation, Form::word, false},
+    {"scout", Script_op::scout, Form::word, false},
     {"info_level", Script_op::info_level, Form::integer, false},
     {"info", Script_op::info, Form::word, false},
     {"hold", Script_op::hold, Form::modifier, false},
@@ -187,6 +190,26 @@ std::string read_key(const std::vector<std::string>& args, Script_command& comma
              : "unknown key \"" + args[0] + "\" (a code, a key name or one character)";
 }
 
+// The words a switch takes; "" when the word is one of them (or the
+// command names no choice, as `tool`).
+std::string word_choice(Script_op op, const std::string& word) {
+  auto one_of = [&](std::initializer_list<const char*> words, const char* what) -> std::string {
+    for (const char* w : words)
+      if (word == w) return {};
+    return what;
+  };
+  switch (op) {
+    case Script_op::localizer:
+      return one_of({"on", "off", "source"}, "localizer takes on, off or source");
+    case Script_op::navigation:
+      return one_of({"on", "off"}, "navigation takes on or off");
+    case Script_op::scout:
+      return one_of({"corner", "fill", "off"}, "scout takes corner, fill or off");
+    default:
+      return {};
+  }
+}
+
 // Fills the command from its words; returns what is wrong, or "".
 std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
                            Script_command& command) {
@@ -210,11 +233,13 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
   switch (op.form) {
     case Form::word:
       command.text = args[0];
-      if (op.op != Script_op::info) return {};
-      // info show | info hide: the view's switch for the information text.
-      if (command.text != "show" && command.text != "hide") return "info takes show or hide";
-      command.x = command.text == "hide" ? 1 : 0;
-      return {};
+      if (op.op == Script_op::info) {
+        // info show | info hide: the view's switch for the information text.
+        if (command.text != "show" && command.text != "hide") return "info takes show or hide";
+        command.x = command.text == "hide" ? 1 : 0;
+        return {};
+      }
+      return word_choice(op.op, command.text);
     case Form::pointer:
       command.value = 1;
       if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
@@ -358,6 +383,9 @@ std::string describe(const Script_command& c) {
     if (op.op == c.op) out << op.word;
   switch (c.op) {
     case Script_op::tool:
+    case Script_op::localizer:
+    case Script_op::navigation:
+    case Script_op::scout:
       out << ' ' << c.text;
       break;
     case Script_op::type:

@@ -30,6 +30,9 @@
 //   tiles ROWS COLUMNS         the current view shows that many images at once
 //   slice N | next | previous  the first image the view shows (1 = the first)
 //   sync GROUP                 the view joins synchronisation group GROUP (0: none)
+//   localizer on|off|source    localizer lines on every view / off / this view the source
+//   navigation on|off          the other views follow this view's crosshair (on by default)
+//   scout corner|fill|off      the view's scanogram with its slice lines
 //   hover X Y                  the pointer rests there: prints the tooltip shown
 //
 // MODS: any of the words shift, ctrl, alt, held for that line alone.
@@ -69,6 +72,9 @@ enum class Script_op {
   sync,
   hold,
   let_go,
+  localizer,
+  navigation,
+  scout,
   hover,
   info_level,
   info,

@@ -22,6 +22,7 @@
 #include "viewer/view_commands.h"
 #include "viewer/view_records.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_tools.h"
 #include "viewer/viewer_view.h"
 
@@ -117,7 +118,13 @@ bool Script_runner::check(const Interaction_script& script, std::string& error) 
 }
 
 void Script_runner::process_all_updates() {
-  for (Viewer_view* view : views_m) view->process_updates();
+  // A repaint may ask other views for one (the source of localizer lines
+  // does): views repaint again while any did, once a view more at most.
+  for (std::size_t pass = 0; pass <= views_m.size(); ++pass) {
+    bool repainted = false;
+    for (Viewer_view* view : views_m) repainted = view->process_updates() || repainted;
+    if (!repainted) break;
+  }
 }
 
 bool Script_runner::run(const Interaction_script& script, std::string& error) {
@@ -316,6 +323,11 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
       break;
     case Script_op::view:
       current_m = static_cast<std::size_t>(c.x - 1);
+      break;
+    case Script_op::localizer:
+    case Script_op::navigation:
+    case Script_op::scout:
+      if (!run_reference_command(views_m, current(), c, error)) done = fail(error);
       break;
     default:
       if (run_pointer(c, result) || run_key(c, result)) break;

@@ -14,6 +14,7 @@
 #include "viewer/pane_layer.h"
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_tools.h"
 #include "viewer/viewer_view_internal.h"
@@ -26,6 +27,8 @@ Viewer_view::Viewer_view(Application* app)
 }
 
 Viewer_view::~Viewer_view() {
+  // The reference lines hold pipelines and stacks of this and other views.
+  reference_m.reset();
   view_sync_groups().leave(this);
   // What the layers made for this view points into it.
   while (!layers_m.empty()) remove_pane_layer(layers_m.back());
@@ -90,6 +93,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   Operation_scope scope(*this);
   if (stack == nullptr) stack = std::make_shared<Viewer_stack>();
   // Users give the old stack back before its images go.
+  if (reference_m != nullptr) reference_m->stack_changing();
   services_m.stack_provider().set_stack(stack.get());
   active_m = nullptr;
   for (Pane_layer* layer : layers_m) layer->forget_view(*this);
@@ -105,6 +109,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   first_image_m = 0;
   active_image_m = 0;
   layout_panes();
+  if (reference_m != nullptr) reference_m->stack_changed();
   schedule_update(0);
 }
 
@@ -279,7 +284,9 @@ void Viewer_view::paint_images() {
 
 void Viewer_view::redraw_immediate(bool refresh) {
   if (display_m == nullptr) return;
-  const bool active_shown = active_m != nullptr && pane_of_image(image_of(active_m)) != nullptr;
+  const bool active_shown =
+      active_m != nullptr && (pane_of_image(image_of(active_m)) != nullptr ||
+                              (reference_m != nullptr && reference_m->owns(active_m)));
   if (refresh || active_shown) display_m->refresh();
   if (active_shown) active_m->draw();
   for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
@@ -309,6 +316,11 @@ void Viewer_view::detach_pane_layer(Pane_layer* layer) {
   layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
   auto& views = layer->views_m;
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+View_reference& Viewer_view::reference_lines() {
+  if (reference_m == nullptr) reference_m = std::make_unique<View_reference>(*this);
+  return *reference_m;
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

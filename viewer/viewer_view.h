@@ -49,6 +49,7 @@ class Tagparse;
 class View_image;
 class Viewer_pipeline;
 class Viewer_stack;
+class View_reference;
 
 // A tile of the view: its rectangle in the surface and the image it shows.
 struct View_pane {
@@ -133,6 +134,8 @@ class Viewer_view : public NT_Image_view {
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
+  // The view's crosshair, localizer lines and scout window (made on first use).
+  View_reference& reference_lines();
 
   // Host layers over every pane (not owned), laid out after the pane's
   // overlays in the order added (see pane_layer.h).
@@ -365,4 +368,5 @@ class Viewer_view : public NT_Image_view {
   bool all_changed_m = true;
   // The images of the panes at the last frame.
   std::vector<int> framed_images_m;
+  std::unique_ptr<View_reference> reference_m;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/cad_findings.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::press(int x, int y, int button) {
@@ -20,6 +21,14 @@ int Viewer_view::press(int x, int y, int button) {
     if (active_m == tried && tried->picked() == 0) active_m = nullptr;
   }
   if (offer_press_to_view_overlays(x, y, button) != 0) return 1;
+  // The crosshair and the scout window lie over every tile.
+  if (reference_m != nullptr) {
+    if (QK_Overlay* taken = reference_m->offer_press(x, y, button, tried)) {
+      active_m = taken;
+      schedule_update(0);
+      return 1;
+    }
+  }
   return offer_press(x, y, button, tried);
 }
 
@@ -71,7 +80,12 @@ int Viewer_view::double_click(int x, int y, int button) {
   const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
-  return taken != 0 ? taken : offer_double_click_to_sr_overlays(*this, x, y, button);
+  if (taken != 0) return taken;
+  if (const int sr = offer_double_click_to_sr_overlays(*this, x, y, button); sr != 0) return sr;
+  // Otherwise a double click moves the crosshair.
+  if (reference_m == nullptr) return 0;
+  Operation_scope scope(*this);
+  return reference_m->offer_double_click(x, y, button);
 }
 
 int Viewer_view::move(int x, int y) {

@@ -9,6 +9,7 @@
 #include "overlay/overlay.h"
 #include "viewer/frame_surface.h"
 #include "viewer/pane_layer.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_view_internal.h"
 
 namespace {
@@ -123,6 +124,12 @@ void Viewer_view::update() {
     lay_out_layers(pane, p);
   }
   lay_out_view_overlays();
+  if (reference_m != nullptr) {
+    int width = 0;
+    int height = 0;
+    if (display_m != nullptr) display_m->get_size(width, height);
+    reference_m->layout(display_m, width, height);
+  }
   // The new frame started the immediate drawing afresh.
   redraw_immediate(false);
 }
@@ -153,9 +160,16 @@ void Viewer_view::update_changed() {
     lay_out(overlay, panes_m[static_cast<std::size_t>(key >> pane_shift)],
             static_cast<std::size_t>(key >> pane_shift));
   }
-  // The view's own overlays draw outside the groups, so they were dropped
-  // with the loose calls above: lay them out again.
+  // The view's own overlays and the reference lines draw outside the
+  // groups, so they were dropped with the loose calls above: lay them out
+  // again.
   lay_out_view_overlays();
+  if (reference_m != nullptr) {
+    int width = 0;
+    int height = 0;
+    if (display_m != nullptr) display_m->get_size(width, height);
+    reference_m->layout(display_m, width, height);
+  }
   // The layers' pictures stay; their immediate drawing follows the active
   // overlay's again.
   redraw_immediate(!layers_m.empty());
