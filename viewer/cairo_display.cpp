@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "plugin/metafile_dc.h"
 #include "viewer/atomic_file.h"
+#include "viewer/emf_playback.h"
 #include "viewer/text_encoding.h"
 
 namespace {
@@ -114,6 +116,16 @@ void Cairo_display::add_arc(const QK_Arc& arc, int mode) { add(true, Arc_item{ar
 void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest) {
   add(true, Bitmap_item{file, dest});
 }
+// The playback copies what it needs: the caller deletes the metafile.
+void Cairo_display::draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(false, Metafile_item{playback});
+}
+void Cairo_display::add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(true, Metafile_item{playback});
+}
+HDC Cairo_display::get_dc() { return reference_dc(); }
 
 namespace {
 
@@ -274,6 +286,13 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
             cairo_set_source_surface(cr, picture, 0.0, 0.0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);
+            cairo_restore(cr);
+          },
+          [&](const Metafile_item& item) {
+            // Surface coordinates: undo the clip's origin.
+            cairo_save(cr);
+            if (pen.clip) cairo_translate(cr, -pen.clip->ul_m.x_m, -pen.clip->ul_m.y_m);
+            item.playback->paint(cr);
             cairo_restore(cr);
           },
       },

@@ -10,7 +10,9 @@
 // Text: the position is on the baseline, at the left end (mode 0), the
 // centre (mode 1) or the right end (mode 2); it covers [x, x + width) and
 // [y - ascent, y + descent) of get_string_extent. Text bytes are
-// Windows-1252.
+// Windows-1252. Metafiles are played through Emf_playback; their rectangle
+// is in surface coordinates (a metafile carries its own placement), the
+// clip applies.
 #pragma once
 
 #include <cairo.h>
@@ -26,6 +28,8 @@
 #include "viewer/font_cache.h"
 #include "viewer/frame_surface.h"
 #include "viewer/xpm_bitmap.h"
+
+class Emf_playback;
 
 class Output_stream;
 
@@ -50,6 +54,9 @@ class Cairo_display : public Image_display, public Frame_surface {
   void add_arc(const QK_Arc& arc, int mode) override;
   void add_bitmap(const std::string& file, const QK_Rectangle& dest) override;
   int get_bitmap_size(const std::string& file, int& width, int& height) override;
+  void draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  void add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  HDC get_dc() override;
   void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;
   void set_color(const std::string& color) override;
   void set_line_width(int width) override;
@@ -103,8 +110,11 @@ class Cairo_display : public Image_display, public Frame_surface {
     std::string file;
     QK_Rectangle dest;
   };
-  using Shape =
-      std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item, Bitmap_item>;
+  struct Metafile_item {
+    std::shared_ptr<const Emf_playback> playback;
+  };
+  using Shape = std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item,
+                             Bitmap_item, Metafile_item>;
   struct Item {
     Pen pen;
     Shape shape;
