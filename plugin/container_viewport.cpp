@@ -43,8 +43,9 @@ HRESULT Plugin_overlay_container::SetViewport(long x, long y, double zoom) {
   }
   const double left = (s.crop_center_x_m - s.crop_width_m / 2.0) * image->get_width();
   const double top = (s.crop_center_y_m - s.crop_height_m / 2.0) * image->get_height();
-  const double px = (static_cast<double>(x) - left) / extent_x;
-  const double py = (static_cast<double>(y) - top) / extent_y;
+  // The centre of pixel (x, y).
+  const double px = (static_cast<double>(x) + 0.5 - left) / extent_x;
+  const double py = (static_cast<double>(y) + 0.5 - top) / extent_y;
   apply_to_view(
       *target.view,
       std::make_unique<Modify_pipe_window_vp>(factor, px - s.pan_center_x_m, py - s.pan_center_y_m,
