@@ -10,7 +10,7 @@
 //
 // A plug-in library exports, with C linkage:
 //   std::uint32_t overlay_plugin_interface_version();
-//       the overlay_plugin_interface_version it was built with;
+//       the overlay_plugin_api_version it was built with;
 //   HRESULT overlay_plugin_create(const char* class_id,
 //                                 IOverlayPluginContainer* container,
 //                                 IOverlayPlugin** plugin);
@@ -29,7 +29,7 @@
 #include "plugin/device_context.h"
 
 // Raised whenever a declaration of this header changes.
-inline constexpr std::uint32_t overlay_plugin_interface_version = 1;
+inline constexpr std::uint32_t overlay_plugin_api_version = 1;
 inline constexpr const char* overlay_plugin_version_symbol = "overlay_plugin_interface_version";
 inline constexpr const char* overlay_plugin_create_symbol = "overlay_plugin_create";
 

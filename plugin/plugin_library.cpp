@@ -70,10 +70,10 @@ std::shared_ptr<Plugin_library> Plugin_library::open(const std::string& folder,
         "; refused.";
   } else {
     const auto version = reinterpret_cast<Overlay_plugin_version_function>(version_symbol)();
-    if (version != overlay_plugin_interface_version)
+    if (version != overlay_plugin_api_version)
       why = "The plug-in library \"" + path + "\" was built for interface version " +
             std::to_string(version) + ", this workstation has version " +
-            std::to_string(overlay_plugin_interface_version) + "; refused.";
+            std::to_string(overlay_plugin_api_version) + "; refused.";
   }
   if (!why.empty()) {
     dlclose(handle);

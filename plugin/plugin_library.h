@@ -17,7 +17,7 @@ class Plugin_library {
  public:
   // Loads `file` (relative to `folder`, or absolute) when, with every link
   // followed, it is a file inside `folder`, exports both functions and was
-  // built for overlay_plugin_interface_version. Otherwise logs ERROR with
+  // built for overlay_plugin_api_version. Otherwise logs ERROR with
   // the reason, sets `error` to it and gives null; a library refused after
   // loading is closed again.
   static std::shared_ptr<Plugin_library> open(const std::string& folder, const std::string& file,
