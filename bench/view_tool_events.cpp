@@ -50,17 +50,13 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// 12-bit content with structure at every scale (the window's lookup table
+// sees every value), made once.
 const Pixel_buffer& shared_pixels() {
   static const Pixel_buffer pixels = [] {
     Pixel_buffer p(image_width, image_height, Pixel_storage::unsigned_16);
-    std::uint32_t noise = 1;
     for (int y = 0; y < image_height; ++y)
-      for (int x = 0; x < image_width; ++x) {
-        noise = noise * 1664525u + 1013904223u;
-        const double base = 2048.0 + 1200.0 * std::sin(x / 300.0) * std::cos(y / 400.0);
-        const int v = static_cast<int>(base) + static_cast<int>(noise >> 24) - 128;
-        p.set_value(x, y, std::clamp(v, 0, 4095));
-      }
+      for (int x = 0; x < image_width; ++x) p.set_value(x, y, ((x * 3) ^ (y * 5)) & 4095);
     return p;
   }();
   return pixels;

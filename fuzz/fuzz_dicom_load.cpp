@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "host/image_attributes.h"
 #include "viewer/dicom_reader.h"
 
@@ -22,11 +23,6 @@ constexpr Dicom_tag probed_tags[] = {
     make_dicom_tag(0x28, 0x1050), make_dicom_tag(0x28, 0x1051), make_dicom_tag(0x7fe0, 0x10),
 };
 constexpr unsigned long max_probed_values = 4;
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
 
 // The input goes to an in-memory file the reader opens by path.
 const std::string& input_path(int& fd) {
@@ -46,21 +42,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int fd = -1;
   const std::string& path = input_path(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0) fail("no input file");
+  if (fd < 0 || ftruncate(fd, 0) != 0) fuzz_fail("no input file");
   if (size != 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-    fail("input file not written");
+    fuzz_fail("input file not written");
 
   std::string error;
   const std::unique_ptr<Dicom_image> image = read_dicom_image(path, error);
   if (image == nullptr) {
-    if (error.empty()) fail("a failed read gave no reason");
+    if (error.empty()) fuzz_fail("a failed read gave no reason");
     return 0;
   }
 
   // Every pixel is readable.
   Auto_bits_pointer bits;
   const Pixel_storage* storage = image->get_pixel_storage();
-  if (storage == nullptr) fail("an image without pixel storage");
+  if (storage == nullptr) fuzz_fail("an image without pixel storage");
   if (storage->get_bits(bits) != 0 && storage->get_width() > 0 && storage->get_height() > 0) {
     const auto* bytes = static_cast<const volatile std::uint8_t*>(bits.bits);
     std::uint8_t sum = 0;
@@ -70,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int low = 0;
   int high = 0;
   image->pixels().value_range(low, high);
-  if (low > high) fail("the value range is inverted");
+  if (low > high) fuzz_fail("the value range is inverted");
 
   for (const Dicom_tag tag : probed_tags) {
     int count = 0;

@@ -12,29 +12,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "host/image_data.h"
 #include "measure/pixel_kernels.h"
 #include "measure/pixel_stats.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_m(data), size_m(size) {}
-  std::uint8_t byte() { return at_m < size_m ? data_m[at_m++] : 0; }
-  int word() { return byte() | byte() << 8; }
-  bool empty() const { return at_m >= size_m; }
-
- private:
-  const std::uint8_t* data_m;
-  std::size_t size_m;
-  std::size_t at_m = 0;
-};
+using Input = Fuzz_input;
 
 struct Image {
   int type = Pixel_storage::unsigned_16;
@@ -101,9 +86,9 @@ pixel_kernels::Sums exact_sums(const Image& image, const Pixel_span_list& spans,
 
 void check_sums(const pixel_kernels::Sums& a, const pixel_kernels::Sums& b) {
   if (a.count != b.count || a.sum != b.sum || a.sum2 != b.sum2)
-    fail("the vector sums differ from the exact ones");
+    fuzz_fail("the vector sums differ from the exact ones");
   if (a.count > 0 && (a.minimum != b.minimum || a.maximum != b.maximum))
-    fail("the vector minimum or maximum differs from the exact one");
+    fuzz_fail("the vector minimum or maximum differs from the exact one");
 }
 
 // The checks over whole value ranges run without coverage tracing: their
@@ -123,11 +108,11 @@ NOT_TRACED void check_table(std::vector<std::uint32_t>& table,
   std::uint64_t total = 0;
   for (int i = first; i <= last; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    if (table[k] != expected[k]) fail("a value count differs");
+    if (table[k] != expected[k]) fuzz_fail("a value count differs");
     total += table[k];
     table[k] = 0;
   }
-  if (total != static_cast<std::uint64_t>(count)) fail("counts outside the range");
+  if (total != static_cast<std::uint64_t>(count)) fuzz_fail("counts outside the range");
 }
 
 NOT_TRACED void check_value_counts(const Value_counts& counts,
@@ -135,10 +120,10 @@ NOT_TRACED void check_value_counts(const Value_counts& counts,
                                    int offset) {
   for (int i = first; i <= last; ++i)
     if (counts.count_of(i - offset) != expected[static_cast<std::size_t>(i)])
-      fail("the engine's value counts differ");
+      fuzz_fail("the engine's value counts differ");
   if (first <= last &&
       (counts.count_of(first - offset - 1) != 0 || counts.count_of(last - offset + 1) != 0))
-    fail("the engine counts values outside the range");
+    fuzz_fail("the engine counts values outside the range");
 }
 
 NOT_TRACED void clear(std::vector<std::uint64_t>& counts, int first, int last) {
@@ -175,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int highest = -1;
     kernels.count(grid, spans.data(), spans.data() + spans.size(), table.data(), lowest, highest);
     if (expected.count > 0 ? lowest != first || highest != last : lowest <= highest)
-      fail("the counted range is not that of the values");
+      fuzz_fail("the counted range is not that of the values");
     check_table(table, expected_counts, first, last, expected.count);
   }
 
@@ -183,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Pixel_stats_engine engine;
   static Value_counts counts;
   const Pixel_stats stats = engine.compute(grid, spans, {}, &counts);
-  if (stats.count != expected.count) fail("the engine counts other pixels");
+  if (stats.count != expected.count) fuzz_fail("the engine counts other pixels");
   check_value_counts(counts, expected_counts, first, last, offset);
   clear(expected_counts, first, last);
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "host/tagparse.h"
 
 namespace {
@@ -14,24 +15,20 @@ bool is_unsafe_byte(unsigned char c) {
   return c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&';
 }
 
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string secure = Tagparse::make_tp_secure_s(bytes);
   for (unsigned char c : secure)
-    if (is_unsafe_byte(c)) fail("make_tp_secure_s left an unsafe byte");
-  if (Tagparse::restore_tp_secure_s(secure) != bytes) fail("the escaped text does not restore");
+    if (is_unsafe_byte(c)) fuzz_fail("make_tp_secure_s left an unsafe byte");
+  if (Tagparse::restore_tp_secure_s(secure) != bytes)
+    fuzz_fail("the escaped text does not restore");
 
   // Any stored text restores to something, and escaping that restores again.
   const std::string restored = Tagparse::restore_tp_secure_s(bytes);
-  if (restored.size() > bytes.size()) fail("restore_tp_secure_s grew the text");
+  if (restored.size() > bytes.size()) fuzz_fail("restore_tp_secure_s grew the text");
   if (Tagparse::restore_tp_secure_s(Tagparse::make_tp_secure_s(restored)) != restored)
-    fail("restored text does not survive another round");
+    fuzz_fail("restored text does not survive another round");
   return 0;
 }

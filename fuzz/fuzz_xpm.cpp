@@ -10,17 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_log.h"
 #include "viewer/xpm_bitmap.h"
 
-namespace {
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // libXpm itself leaks a little of what it allocated when it gives up on
 // some malformed files; that is not the viewer's to free.
@@ -35,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The input goes to an in-memory file the cache opens by path.
   static const int fd = memfd_create("fuzz_xpm", 0);
   static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0) fail("no input file");
+  if (fd < 0 || ftruncate(fd, 0) != 0) fuzz_fail("no input file");
   if (size != 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-    fail("input file not written");
+    fuzz_fail("input file not written");
 
   Xpm_cache cache;
   cairo_surface_t* picture = cache.get(path);
@@ -45,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
   if (width <= 0 || height <= 0 || width > Xpm_cache::max_side || height > Xpm_cache::max_side)
-    fail("a picture beyond the size limits");
+    fuzz_fail("a picture beyond the size limits");
   cairo_surface_flush(picture);
   const unsigned char* pixels = cairo_image_surface_get_data(picture);
   const int stride = cairo_image_surface_get_stride(picture);
-  if (pixels == nullptr) fail("a picture without pixels");
+  if (pixels == nullptr) fuzz_fail("a picture without pixels");
   unsigned char sum = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width * 4; ++x) sum ^= pixels[static_cast<std::size_t>(y) * stride + x];
   (void)sum;
-  if (cache.get(path) != picture) fail("the cache read the picture again");
+  if (cache.get(path) != picture) fuzz_fail("the cache read the picture again");
   return 0;
 }

@@ -91,9 +91,10 @@ void Im_info_overlay::unsubscribe_all() {
     return;
   }
   router->unsubscribe(display_level_message_name, &Im_info_overlay::s_set_display_level, this);
-  std::lock_guard<std::recursive_mutex> guard(level_lock_m);
-  if (!dynamics_message_m.empty())
-    router->unsubscribe(dynamics_message_m, &Im_info_overlay::s_update_dynamics, this);
+  // Not under the lock: unsubscribing waits for deliveries running on other
+  // threads, and those wait for the lock.
+  const std::string dynamics = get_dynamics_message();
+  if (!dynamics.empty()) router->unsubscribe(dynamics, &Im_info_overlay::s_update_dynamics, this);
 }
 
 int Im_info_overlay::pick(int /*x*/, int /*y*/) { return 0; }
@@ -202,24 +203,32 @@ void Im_info_overlay::flip_blocks_ud() {
 }
 
 void Im_info_overlay::subscribe_dynamics(Image_display* surface) {
+  std::string old_name;
+  std::string new_name;
+  {
+    std::lock_guard<std::recursive_mutex> guard(level_lock_m);
+    if (surface == output_m) return;
+    old_name = dynamics_message_m;
+    new_name = surface != nullptr ? dynamics_message_name(surface) : std::string();
+    dynamics_message_m = new_name;
+    output_m = surface;
+    surface_thread_m = std::this_thread::get_id();
+  }
+  // Outside the lock, as in the destructor: a delivery of the old message
+  // on another thread may be waiting for it.
   Message_router* router = router_of(app_m);
-  const std::string name = surface != nullptr ? dynamics_message_name(surface) : std::string();
-  if (router != nullptr && !dynamics_message_m.empty())
-    router->unsubscribe(dynamics_message_m, &Im_info_overlay::s_update_dynamics, this);
-  dynamics_message_m = name;
-  if (router != nullptr && !name.empty())
-    router->subscribe(name, &Im_info_overlay::s_update_dynamics, this, message_priority,
+  if (router == nullptr) return;
+  if (!old_name.empty()) router->unsubscribe(old_name, &Im_info_overlay::s_update_dynamics, this);
+  if (!new_name.empty())
+    router->subscribe(new_name, &Im_info_overlay::s_update_dynamics, this, message_priority,
                       message_domain);
 }
 
 void Im_info_overlay::set(Image_display* surface, int x, int y, int width, int height) {
   if (im_view_m != nullptr && im_view_m->is_hiding_image_info() != 0) return;
+  subscribe_dynamics(surface);
   std::lock_guard<std::recursive_mutex> guard(level_lock_m);
   update_axilla_blocks();
-  if (surface != output_m) {
-    subscribe_dynamics(surface);
-    output_m = surface;
-  }
   surface_thread_m = std::this_thread::get_id();
   viewport_x_m = x;
   viewport_y_m = y;

@@ -245,7 +245,9 @@ void Im_info_overlay::set_calipers(int draw, int width, int height, int& band_wi
 
 int Im_info_overlay::get_image_laterality_string(std::string& text) {
   const IM_ORIG_LAT laterality = pipe_m != nullptr ? pipe_m->get_original_image_laterality() : 0;
-  text = laterality == 1 ? "R" : (laterality == 2 ? "L" : "");
+  text.clear();
+  if (laterality == 1) text.push_back('R');
+  if (laterality == 2) text.push_back('L');
   return text.empty() ? 0 : 1;
 }
 

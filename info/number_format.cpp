@@ -51,7 +51,7 @@ std::optional<Conversion> read_conversion(std::string_view format, std::size_t a
     return std::nullopt;
   }
   if (i < format.size() && format[i] == '.') {
-    c.precision = ".";
+    c.precision.push_back('.');
     ++i;
     if (!read_digits(format, i, c.precision)) {
       error = "a precision above " + std::to_string(max_field_digits);

@@ -36,7 +36,7 @@ int to_int(double v) {
 }  // namespace
 
 Calibration_display_overlay::Calibration_display_overlay(Image_view* view, Tagparse* config)
-    : Annotation_overlay(view, config) {
+    : Never_stored<Annotation_overlay>(view, config) {
   always_visible_m = 1;
   const char* position = app_m != nullptr
                              ? app_m->get_config_value("calibration_overlay.default_position", 0)

@@ -8,8 +8,9 @@
 #pragma once
 
 #include "annotation/annotation_overlay.h"
+#include "overlay/never_stored.h"
 
-class Calibration_display_overlay : public Annotation_overlay {
+class Calibration_display_overlay : public Never_stored<Annotation_overlay> {
  public:
   // Differences of the spacings below this count as no recalibration.
   static constexpr double spacing_tolerance = 1e-6;
@@ -27,14 +28,6 @@ class Calibration_display_overlay : public Annotation_overlay {
  public:
   void draw() override;
   void set(Image_display* surface, int x, int y, int width, int height) override;
-
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
 
  protected:
   int get_fontsize(int area) override;

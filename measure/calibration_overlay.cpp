@@ -26,7 +26,7 @@ constexpr const char* no_pipe = "No pipe specified";
 }  // namespace
 
 Calibration_overlay::Calibration_overlay(Image_view* view, Tagparse* config)
-    : Line_overlay(view, config),
+    : Never_stored<Line_overlay>(view, config),
       result_string_m(make_result_label()),
       start_prompt_m(localize_text(app_m, "Mark start point of known distance")),
       end_prompt_m(localize_text(app_m, "Mark end point of known distance")),

@@ -13,6 +13,7 @@
 
 #include "annotation/line_overlay.h"
 #include "annotation/textedit_overlay.h"
+#include "overlay/never_stored.h"
 
 // The field the length is typed into: a single-line text editor whose hit
 // test the calibration line asks for.
@@ -22,7 +23,7 @@ class Calibration_length_field : public Textedit_overlay {
   using Textedit_overlay::Textedit_overlay;
 };
 
-class Calibration_overlay : public Line_overlay {
+class Calibration_overlay : public Never_stored<Line_overlay> {
  public:
   // The characters the length field accepts.
   static constexpr const char* length_characters = "0123456789.";
@@ -47,14 +48,6 @@ class Calibration_overlay : public Line_overlay {
   void deactivate() override;
   void draw() override;
   void set(Image_display* surface, int x, int y, int width, int height) override;
-
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
 
  protected:
   using Line_overlay::pick_test;

@@ -158,8 +158,10 @@ int Plugin_overlay::create_on_press(int x, int y, int int_arg, unsigned int flag
   created_m = 1;
   if (plugin_m) pane_m->plugin_activated(plugin_m.get());
   // The plug-in gets this press at the next layout, with that layout's
-  // viewport origin.
+  // viewport origin; the layout is asked for now, so that the press reaches
+  // the plug-in before the events that follow it.
   pending_press_m = std::make_unique<Press_record>(Press_record{1, flags, x, y});
+  if (im_view_m != nullptr) im_view_m->schedule_update(0);
   return 1;
 }
 

@@ -10,10 +10,9 @@
 #include "host/qk_assert.h"
 #include "host/qk_log.h"
 #include "info/fontsize.h"
-#include "overlay/drawing_sink.h"
-#include "overlay/shadowed_text.h"
 #include "reference/crosshair.h"
 #include "reference/plane_source.h"
+#include "reference/reference_drawing.h"
 #include "reference/shown_range.h"
 
 Localizer_display_state Localizer_overlay::shown_m = 0;
@@ -493,41 +492,8 @@ void Localizer_overlay::update_all_views_s() {
 
 namespace {
 
-constexpr const char* grey = "#737373";
-// Lines whose two ends both lie within this squared distance (device
-// pixels) of the last line drawn are left out of the grey pass.
-constexpr double thinning_distance2 = 5.0;
-constexpr double stub_fraction = 0.1;
 constexpr double tick_factor = 0.7;
 constexpr int min_label_size = 12;
-
-double distance2(const QK_Point& a, const QK_Point& b) {
-  const double dx = static_cast<double>(a.x_m) - b.x_m;
-  const double dy = static_cast<double>(a.y_m) - b.y_m;
-  return dx * dx + dy * dy;
-}
-
-int round_half_up(double v) { return static_cast<int>(v + 0.5); }
-
-QK_Point mix(const QK_Point& a, const QK_Point& b, double fa) {
-  const double fb = 1.0 - fa;
-  return {round_half_up(fa * a.x_m + fb * b.x_m), round_half_up(fa * a.y_m + fb * b.y_m)};
-}
-
-QK_Line to_device(const Image_pipeline& pipe, const QK_Line& line) {
-  QK_Line device = line;
-  pipe.transform_point(device.first_m);
-  pipe.transform_point(device.second_m);
-  return device;
-}
-
-// False when the line's box misses the clip rectangle (in clip coordinates):
-// nothing of it would show.
-bool may_show(const QK_Line& line, int width, int height) {
-  const auto [x_lo, x_hi] = std::minmax(line.first_m.x_m, line.second_m.x_m);
-  const auto [y_lo, y_hi] = std::minmax(line.first_m.y_m, line.second_m.y_m);
-  return x_hi >= 0 && y_hi >= 0 && x_lo < width && y_lo < height;
-}
 
 }  // namespace
 
@@ -548,28 +514,14 @@ void Localizer_overlay::set(Image_display* surface, int x, int y, int width, int
 
 void Localizer_overlay::draw_lines(Image_display& d, int x, int y, int width, int height) {
   d.set_clip_rect(QK_Rectangle(x, y, x + width - 1, y + height - 1));
-  d.set_color(grey);
+  d.set_color(reference_grey);
   d.set_line_width(1);
 
-  // Grey pass: the first and the last line whole, the others as two short
-  // stubs at their ends, and none that would lie on the last one drawn.
   const std::size_t n = lines_m.size();
-  QK_Line last_drawn;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!lines_m[i]) continue;
-    const QK_Line line = to_device(*pipe_m, lines_m[i]->get_line());
-    if (!may_show(line, width, height)) continue;
-    if (i == 0 || i + 1 == n) {
-      d.add_line(line);
-    } else {
-      if (distance2(line.first_m, last_drawn.first_m) < thinning_distance2 &&
-          distance2(line.second_m, last_drawn.second_m) < thinning_distance2)
-        continue;
-      d.add_line(QK_Line(line.first_m, mix(line.first_m, line.second_m, 1.0 - stub_fraction)));
-      d.add_line(QK_Line(mix(line.first_m, line.second_m, stub_fraction), line.second_m));
-    }
-    last_drawn = line;
-  }
+  draw_grey_pass(d, n, width, height, [&](std::size_t i) -> std::optional<QK_Line> {
+    if (!lines_m[i]) return std::nullopt;
+    return to_device(*pipe_m, lines_m[i]->get_line());
+  });
 
   // Highlight pass: the lines of the slices the source view shows, each
   // with the crosshair's tick across it.
@@ -604,27 +556,18 @@ void Localizer_overlay::draw_lines(Image_display& d, int x, int y, int width, in
     d.add_line(line);
   }
 
-  // The first and the last slice are numbered where their lines begin.
+  // The first and the last slice are numbered where their lines begin; a
+  // slice without a line gets no number, which would label nothing.
   const int count = ref_stack_m != nullptr ? ref_stack_m->num_images() : 0;
   if (count > 1) {
-    QK_String label;
-    label.font_m = QK_Font{"helvetica",
-                           std::max(min_label_size, get_fontsize("medium", width * height, &d)), 0};
-    const int size = label.font_m.size_m;
-    auto draw_label = [&](std::size_t index, const std::string& text) {
-      // A slice without a line gets no number: it would label nothing.
-      if (index >= n || !lines_m[index]) return;
-      QK_Point p = lines_m[index]->get_line().first_m;
-      pipe_m->transform_point(p);
-      label.position_m = QK_Point(std::max(p.x_m, size), std::max(p.y_m, size));
-      label.text_m = text;
-      // Black at the line's end, the colour one pixel up and to the left.
-      QK_String coloured = label;
-      coloured.position_m -= QK_Point(1, 1);
-      draw_shadowed_text(Drawing_sink(d, Draw_mode::retained), coloured, color_m, 1);
-    };
-    draw_label(0, "1");
-    draw_label(static_cast<std::size_t>(count) - 1, std::to_string(count));
+    const int size = std::max(min_label_size, get_fontsize("medium", width * height, &d));
+    const auto last_index = static_cast<std::size_t>(count) - 1;
+    if (n > 0 && lines_m[0])
+      draw_slice_number(d, to_device(*pipe_m, lines_m[0]->get_line()).first_m, "1", size, color_m,
+                        1);
+    if (last_index < n && lines_m[last_index])
+      draw_slice_number(d, to_device(*pipe_m, lines_m[last_index]->get_line()).first_m,
+                        std::to_string(count), size, color_m, 1);
   }
   d.reset_clip();
   d.set_line_width(2);

@@ -53,19 +53,25 @@ Plane_reading read_image_plane(const Image* image) {
   return finish(reading);
 }
 
+std::optional<Image_plane> read_record_plane(const Geometry_record* record) {
+  if (record == nullptr) return std::nullopt;
+  Plane_reading reading;
+  Image_plane& plane = reading.plane;
+  if (record->get_position(plane.position) != 0 ||
+      record->get_orientation(plane.row, plane.column) != 0 ||
+      record->get_pixel_spacing(plane.row_spacing, plane.column_spacing) != 0 ||
+      record->get_width(plane.width) != 0 || record->get_height(plane.height) != 0 ||
+      !(plane.row_spacing > 0.0) || !(plane.column_spacing > 0.0))
+    return std::nullopt;
+  reading = finish(reading);
+  if (!reading.ok()) return std::nullopt;
+  return reading.plane;
+}
+
 Plane_reading read_pyramid_plane(const Pyramid* pyramid) {
   if (pyramid == nullptr) return {};
-  if (const Geometry_record* record = pyramid->get_geometry_record()) {
-    Plane_reading reading;
-    Image_plane& plane = reading.plane;
-    if (record->get_position(plane.position) == 0 &&
-        record->get_orientation(plane.row, plane.column) == 0 &&
-        record->get_pixel_spacing(plane.row_spacing, plane.column_spacing) == 0 &&
-        record->get_width(plane.width) == 0 && record->get_height(plane.height) == 0 &&
-        plane.row_spacing > 0.0 && plane.column_spacing > 0.0) {
-      return finish(reading);
-    }
-  }
+  if (const std::optional<Image_plane> plane = read_record_plane(pyramid->get_geometry_record()))
+    return {Plane_fault::none, *plane};
   return read_image_plane(pyramid->get_full_image());
 }
 

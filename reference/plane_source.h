@@ -5,10 +5,12 @@
 // was missing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "reference/plane_geometry.h"
 
+class Geometry_record;
 class IPipe_image;
 class Image;
 class Image_pipeline;
@@ -26,6 +28,9 @@ struct Plane_reading {
 // image. `unusable` when the values are there but make no plane (zero or
 // crossed directions, values that are not finite).
 Plane_reading read_image_plane(const Image* image);
+// The plane of a geometry record when all five of its facts are given
+// (a usable plane), else nothing.
+std::optional<Image_plane> read_record_plane(const Geometry_record* record);
 // The geometry record when all five of its facts are given, else the full
 // image's header.
 Plane_reading read_pyramid_plane(const Pyramid* pyramid);

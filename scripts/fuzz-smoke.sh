@@ -10,6 +10,8 @@
 #   FUZZ_BUDGET   wall time for all runs together (default 60)
 #   FUZZ_JOBS     targets run at the same time (default: cores, at most 4)
 #   FUZZ_TARGETS  space-separated subset of targets (default: all built)
+#   FUZZ_WORK     a folder to run in and keep (each target's grown corpus,
+#                 log and findings), e.g. for scripts/fuzz-coverage.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz"
@@ -58,8 +60,13 @@ else
   ((seconds < 10)) && seconds=10
 fi
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+if [ -n "${FUZZ_WORK:-}" ]; then
+  work="$FUZZ_WORK"
+  mkdir -p "$work"
+else
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+fi
 
 # Runs one target; its log and any crashing input stay in $work/<target>.
 run_target() {

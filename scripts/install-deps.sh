@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the viewer and the tests need.
+# Installs the Debian packages the build, the viewer and the tests need
+# (DCMTK's tools and pydicom's files for the real-file table of the tests).
 # Skips apt-get when everything is already there.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxpm-dev libemf-dev libemf2svg-dev librsvg2-dev
+  libxpm-dev libemf-dev libpng-dev libemf2svg-dev librsvg2-dev
+  dcmtk python3-pydicom
 )
 missing=()
 for p in "${packages[@]}"; do

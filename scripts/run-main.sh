@@ -5,10 +5,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 build="$root/build/main"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVERLAY_TESTS=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVERLAY_TESTS=OFF \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$build" --target overlay-viewer -j "${JOBS:-$(nproc)}"
 mkdir -p "$root/out"
 cd "$root"
 "$build/apps/overlay-viewer" render examples/default.script \
-  --out out/default.png --records out/default.records
+  --config examples/overlay-viewer.conf --out out/default.png --records out/default.records
 echo "The rendered view is $root/out/default.png (records: $root/out/default.records)"

@@ -23,7 +23,7 @@ constexpr unsigned char line_feed_char = 10;
 }  // namespace
 
 Crop_control_overlay::Crop_control_overlay(Image_view* view, Tagparse* config)
-    : Interactive_overlay(view, config) {
+    : Never_stored<Interactive_overlay>(view, config) {
   picked_m = 1;  // active from construction
   visible_m = 1;
 }

@@ -8,8 +8,9 @@
 
 #include "host/qk_types.h"
 #include "overlay/interactive_overlay.h"
+#include "overlay/never_stored.h"
 
-class Crop_control_overlay : public Interactive_overlay {
+class Crop_control_overlay : public Never_stored<Interactive_overlay> {
  public:
   enum State { no_rectangle = 0, first_corner = 1, complete = 2 };
   // What a drag changes: bits of the edges, the bottom-right corner, all.
@@ -43,14 +44,6 @@ class Crop_control_overlay : public Interactive_overlay {
   void deactivate() override;
   void draw() override;
   void set(Image_display* surface, int x, int y, int width, int height) override;
-
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
 
  protected:
   int is_completely_created() const override { return state_m == complete ? 1 : 0; }

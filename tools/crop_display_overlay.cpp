@@ -19,7 +19,7 @@ constexpr int frame_inset = 3;
 }  // namespace
 
 Crop_display_overlay::Crop_display_overlay(Image_view* view, Tagparse* config)
-    : QK_Overlay(view, config) {
+    : View_tool_overlay(view, config) {
   visible_m = 1;
   if (app_m == nullptr) {
     qk_log(qk_log_level::error, "Crop_display_overlay::Crop_display_overlay",

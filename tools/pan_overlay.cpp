@@ -33,7 +33,7 @@ int config_in_range(const Application* app, const char* key, int low, int high, 
 
 }  // namespace
 
-Pan_overlay::Pan_overlay(Image_view* view, Tagparse* config) : QK_Overlay(view, config) {
+Pan_overlay::Pan_overlay(Image_view* view, Tagparse* config) : View_tool_overlay(view, config) {
   if (app_m == nullptr) {
     qk_log(qk_log_level::error, "Pan_overlay::Pan_overlay", no_application);
     display_level_m = level_without_application;

@@ -15,11 +15,11 @@
 #include <mutex>
 
 #include "host/qk_types.h"
-#include "overlay/overlay.h"
+#include "tools/view_tool_overlay.h"
 
 class Message;
 
-class Pan_overlay : public QK_Overlay {
+class Pan_overlay : public View_tool_overlay {
  public:
   enum Interaction_mode { pan_mode = 1, walk_mode = 3, virtual_3d_mode = 4 };
   enum Drag_mode { no_drag = 0, marker_drag = 1, image_drag = 2, virtual_3d_drag = 3 };
@@ -41,25 +41,8 @@ class Pan_overlay : public QK_Overlay {
   int pointer_drag(int x, int y, int buttons, int, unsigned int, void*) override;
   int pick(int x, int y) override;
 
- protected:
-  int pick_test(int, int) override { return 0; }
-
- public:
-  void draw() override {}
   void set(Image_display* surface, int x, int y, int width, int height) override;
 
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
-
- protected:
-  int is_completely_created() const override { return 0; }
-
- public:
   virtual int pick_mini_viewport(int x, int y);
   virtual void set_visible(int on) { mini_viewport_enabled_m = on; }
   virtual void force_every_slice(int on) { every_slice_m = on; }

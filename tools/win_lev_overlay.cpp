@@ -24,7 +24,8 @@ constexpr short alt_bit = 4;
 
 }  // namespace
 
-Win_lev_overlay::Win_lev_overlay(Image_view* view, Tagparse* config) : QK_Overlay(view, config) {
+Win_lev_overlay::Win_lev_overlay(Image_view* view, Tagparse* config)
+    : View_tool_overlay(view, config) {
   // At construction the tool would work on the view's current pipeline.
   config_m = read_win_lev_config(config, get_pipe(), "Win_lev_overlay::Win_lev_overlay");
 }
@@ -68,10 +69,6 @@ int Win_lev_overlay::pick(int x, int y) {
     inset_mode_m = 1;
   }
   return 1;  // the tool takes every press
-}
-
-void Win_lev_overlay::set(Image_display* surface, int x, int y, int width, int height) {
-  store_layout(surface, x, y, width, height);
 }
 
 int Win_lev_overlay::button_press(int x, int y, int, int, unsigned int, void*) {

@@ -12,10 +12,10 @@
 #pragma once
 
 #include "host/pipe_state.h"
-#include "overlay/overlay.h"
+#include "tools/view_tool_overlay.h"
 #include "tools/win_lev_config.h"
 
-class Win_lev_overlay : public QK_Overlay {
+class Win_lev_overlay : public View_tool_overlay {
  public:
   // The view's interaction mode in which the tool acts.
   static constexpr int interaction_mode = 5;
@@ -35,23 +35,6 @@ class Win_lev_overlay : public QK_Overlay {
   int pick(int x, int y) override;
 
  protected:
-  int pick_test(int, int) override { return 0; }
-
- public:
-  void draw() override {}
-  void set(Image_display* surface, int x, int y, int width, int height) override;
-
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
-
- protected:
-  int is_completely_created() const override { return 0; }
-
   // Modifier keys held now: Ctrl 1, Shift 2, Alt 4.
   short GetShiftState() const;
   // The pipeline the tool works on: the inset's in inset mode, else the

@@ -9,7 +9,7 @@
 
 QK_REGISTER_OVERLAY("zoom", Zoom_overlay)
 
-Zoom_overlay::Zoom_overlay(Image_view* view, Tagparse* config) : QK_Overlay(view, config) {
+Zoom_overlay::Zoom_overlay(Image_view* view, Tagparse* config) : View_tool_overlay(view, config) {
   visible_m = 1;
   const Main_window* window = view != nullptr ? view->get_main_window() : nullptr;
   const Image_display::Device_info* info = window != nullptr ? window->get_device_info() : nullptr;
@@ -25,10 +25,6 @@ int Zoom_overlay::pick_test(int, int) {
                  im_view_m->set_reduced_image_quality(1) != 0
              ? 1
              : 0;
-}
-
-void Zoom_overlay::set(Image_display* surface, int x, int y, int width, int height) {
-  store_layout(surface, x, y, width, height);
 }
 
 void Zoom_overlay::disable() {

@@ -6,9 +6,9 @@
 // synchronised views.
 #pragma once
 
-#include "overlay/overlay.h"
+#include "tools/view_tool_overlay.h"
 
-class Zoom_overlay : public QK_Overlay {
+class Zoom_overlay : public View_tool_overlay {
  public:
   static constexpr int interaction_mode = 2;
   // Pointer travel that stands for a factor of 2 without a display size.
@@ -27,18 +27,8 @@ class Zoom_overlay : public QK_Overlay {
  protected:
   int pick_test(int x, int y) override;
 
- public:
-  void draw() override {}
-  void set(Image_display* surface, int x, int y, int width, int height) override;
-
- protected:
-  void save_state(Pipe_overlay*) const override {}
-  void restore_state(Pipe_overlay*) override {}
+  // Complete from the start: the base pick then asks pick_test.
   int is_completely_created() const override { return 1; }
-
- private:
-  // Never stored with the image.
-  int can_save_state() override { return 0; }
 
  public:
   double get_sensitivity() const { return sensitivity_m; }

@@ -9,6 +9,7 @@
 #include "plugin/metafile_dc.h"
 #include "viewer/atomic_file.h"
 #include "viewer/emf_playback.h"
+#include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
 namespace {
@@ -37,6 +38,10 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 // Radii come from stored records too: any int is taken without overflow.
 double radius(int r) { return std::min(std::fabs(static_cast<double>(r)), 1.0e6); }
 
+// to - from without overflow: coordinates come from stored records and
+// scripts and may lie anywhere in the int range.
+double span(int from, int to) { return static_cast<double>(to) - from; }
+
 }  // namespace
 
 Cairo_display::Cairo_display(int width, int height)
@@ -50,7 +55,7 @@ Cairo_display::~Cairo_display() {
 }
 
 void Cairo_display::clear_panes() {
-  for (const Pane_picture& pane : panes_m) cairo_surface_destroy(pane.picture);
+  for (const Pane_surface& pane : panes_m) cairo_surface_destroy(pane.picture);
   panes_m.clear();
 }
 
@@ -69,8 +74,19 @@ void Cairo_display::begin_frame() {
 
 void Cairo_display::put_pane_image(int x, int y, int width, int height,
                                    std::vector<std::uint8_t> grey) {
+  add_pane(x, y, width, height, grey, 1);
+}
+
+void Cairo_display::put_pane_picture(int x, int y, const ::Pane_picture& picture) {
+  add_pane(x, y, picture.width, picture.height, picture.pixels, picture.channels);
+}
+
+void Cairo_display::add_pane(int x, int y, int width, int height,
+                             const std::vector<std::uint8_t>& pixels, int channels) {
   if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
-      grey.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+      (channels != 1 && channels != 3) ||
+      pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                          static_cast<std::size_t>(channels))
     return;
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_flush(picture);
@@ -78,10 +94,18 @@ void Cairo_display::put_pane_image(int x, int y, int width, int height,
   const int stride = cairo_image_surface_get_stride(picture);
   for (int row = 0; row < height; ++row) {
     auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    const std::uint8_t* in = grey.data() + static_cast<std::size_t>(row) * width;
-    for (int column = 0; column < width; ++column) {
-      const std::uint32_t g = in[column];
-      out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(row) *
+                                                 static_cast<std::size_t>(width) *
+                                                 static_cast<std::size_t>(channels);
+    if (channels == 1) {
+      for (int column = 0; column < width; ++column) {
+        const std::uint32_t g = in[column];
+        out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
+      }
+    } else {
+      for (int column = 0; column < width; ++column, in += 3)
+        out[column] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
+                      std::uint32_t{in[2]};
     }
   }
   cairo_surface_mark_dirty(picture);
@@ -182,12 +206,12 @@ void Cairo_display::set_line_style(int style) { pen_m.style = style; }
 void Cairo_display::set_clip_rect(const QK_Rectangle& rect) { pen_m.clip = normalised(rect); }
 void Cairo_display::reset_clip() { pen_m.clip.reset(); }
 
-void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
+void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen, double dash_offset) {
   cairo_set_line_width(cr, pen.width);
   static constexpr double dashed[] = {4.0, 4.0};
   static constexpr double dotted[] = {2.0, 2.0};
   if (pen.style == 1 || pen.style == 2) {
-    cairo_set_dash(cr, pen.style == 1 ? dashed : dotted, 2, 0.0);
+    cairo_set_dash(cr, pen.style == 1 ? dashed : dotted, 2, dash_offset);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   } else {
     cairo_set_dash(cr, nullptr, 0, 0.0);
@@ -195,34 +219,47 @@ void Cairo_display::stroke_style(cairo_t* cr, const Pen& pen) {
   }
 }
 
-void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape) {
+void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape,
+                                const Surface_box& box) {
   const double o = pixel_offset(pen.width);
   std::visit(
       Overloaded{
           [&](const Line_item& item) {
-            stroke_style(cr, pen);
-            cairo_move_to(cr, item.line.first_m.x_m + o, item.line.first_m.y_m + o);
-            cairo_line_to(cr, item.line.second_m.x_m + o, item.line.second_m.y_m + o);
+            double x0 = item.line.first_m.x_m + o;
+            double y0 = item.line.first_m.y_m + o;
+            double x1 = item.line.second_m.x_m + o;
+            double y1 = item.line.second_m.y_m + o;
+            double cut = 0.0;
+            if (!clip_segment(box, x0, y0, x1, y1, cut)) return;
+            stroke_style(cr, pen, cut);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
             cairo_stroke(cr);
           },
           [&](const Rectangle_item& item) {
+            // Edges beyond the box stay beyond it when moved onto it.
             const QK_Rectangle r = normalised(item.rect);
-            if (item.filled != 0) {
-              cairo_rectangle(cr, r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m - r.ul_m.x_m + 1,
-                              r.lr_m.y_m - r.ul_m.y_m + 1);
+            const bool filled = item.filled != 0;
+            const double left = box.clamp_x(r.ul_m.x_m + (filled ? 0.0 : o));
+            const double top = box.clamp_y(r.ul_m.y_m + (filled ? 0.0 : o));
+            const double right = box.clamp_x(r.lr_m.x_m + (filled ? 1.0 : o));
+            const double bottom = box.clamp_y(r.lr_m.y_m + (filled ? 1.0 : o));
+            cairo_rectangle(cr, left, top, right - left, bottom - top);
+            if (filled) {
               cairo_fill(cr);
               return;
             }
             stroke_style(cr, pen);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_rectangle(cr, r.ul_m.x_m + o, r.ul_m.y_m + o, r.lr_m.x_m - r.ul_m.x_m,
-                            r.lr_m.y_m - r.ul_m.y_m);
             cairo_stroke(cr);
           },
           [&](const Ellipse_item& item) {
             const QK_Ellipse& e = item.ellipse;
             const double rx = radius(e.x_radius_m);
             const double ry = radius(e.y_radius_m);
+            const double cx = e.center_m.x_m + 0.5;
+            const double cy = e.center_m.y_m + 0.5;
+            if (!box.meets(cx - rx, cy - ry, cx + rx, cy + ry)) return;
             cairo_save(cr);
             cairo_translate(cr, e.center_m.x_m + 0.5, e.center_m.y_m + 0.5);
             cairo_scale(cr, std::max(rx, 0.5), std::max(ry, 0.5));
@@ -241,6 +278,7 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
             const double cx = a.center_m.x_m + 0.5;
             const double cy = a.center_m.y_m + 0.5;
             const double r = radius(a.radius_m);
+            if (!box.meets(cx - r, cy - r, cx + r, cy + r)) return;
             const bool full = std::fabs(a.end_angle_m - a.start_angle_m) >= 360.0;
             if (item.mode != 0 && !full) cairo_move_to(cr, cx, cy);
             if (full) {
@@ -260,29 +298,34 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
           [&](const String_item& item) {
             // Each line of a text with line feeds sits one line
             // height (ascent + descent) below the one before.
-            int y = item.text.position_m.y_m;
+            double y = item.text.position_m.y_m;
             for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
               const Text_extent extent = fonts_m.measure(item.text.font_m, line);
-              int x = item.text.position_m.x_m;
+              double x = item.text.position_m.x_m;
               if (item.mode == 1) x -= extent.width / 2;
               if (item.mode == 2) x -= extent.width;
+              const double baseline = y;
+              y += static_cast<double>(extent.ascent) + extent.descent;
+              if (!box.meets(x, baseline - extent.ascent, x + extent.width,
+                             baseline + extent.descent))
+                continue;
               fonts_m.select(cr, item.text.font_m);
-              cairo_move_to(cr, x, y);
+              cairo_move_to(cr, x, baseline);
               cairo_show_text(cr, line.c_str());
-              y += extent.ascent + extent.descent;
             }
           },
           [&](const Bitmap_item& item) {
             cairo_surface_t* picture = bitmaps_m.get(item.file);
             if (picture == nullptr) return;
             const QK_Rectangle r = normalised(item.dest);
+            if (!box.meets(r.ul_m.x_m, r.ul_m.y_m, r.lr_m.x_m, r.lr_m.y_m)) return;
             const int pw = cairo_image_surface_get_width(picture);
             const int ph = cairo_image_surface_get_height(picture);
-            const int w = r.lr_m.x_m > r.ul_m.x_m ? r.lr_m.x_m - r.ul_m.x_m : pw;
-            const int h = r.lr_m.y_m > r.ul_m.y_m ? r.lr_m.y_m - r.ul_m.y_m : ph;
+            const double w = r.lr_m.x_m > r.ul_m.x_m ? span(r.ul_m.x_m, r.lr_m.x_m) : pw;
+            const double h = r.lr_m.y_m > r.ul_m.y_m ? span(r.ul_m.y_m, r.lr_m.y_m) : ph;
             cairo_save(cr);
             cairo_translate(cr, r.ul_m.x_m, r.ul_m.y_m);
-            cairo_scale(cr, static_cast<double>(w) / pw, static_cast<double>(h) / ph);
+            cairo_scale(cr, w / pw, h / ph);
             cairo_set_source_surface(cr, picture, 0.0, 0.0);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
             cairo_paint(cr);
@@ -301,16 +344,21 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape)
 
 void Cairo_display::paint(cairo_t* cr, const Item& item) {
   cairo_save(cr);
+  Surface_box box = visible_box(width_m, height_m, 0.0, 0.0);
   if (item.pen.clip) {
+    // Shapes are given relative to the clip's corner.
     const QK_Rectangle& c = *item.pen.clip;
-    cairo_rectangle(cr, c.ul_m.x_m, c.ul_m.y_m, c.lr_m.x_m - c.ul_m.x_m + 1,
-                    c.lr_m.y_m - c.ul_m.y_m + 1);
+    const double left = box.clamp_x(c.ul_m.x_m);
+    const double top = box.clamp_y(c.ul_m.y_m);
+    cairo_rectangle(cr, left, top, box.clamp_x(c.lr_m.x_m + 1.0) - left,
+                    box.clamp_y(c.lr_m.y_m + 1.0) - top);
     cairo_clip(cr);
     cairo_translate(cr, c.ul_m.x_m, c.ul_m.y_m);
+    box = visible_box(width_m, height_m, c.ul_m.x_m, c.ul_m.y_m);
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_source_rgb(cr, item.pen.red, item.pen.green, item.pen.blue);
-  paint_shape(cr, item.pen, item.shape);
+  paint_shape(cr, item.pen, item.shape, box);
   cairo_restore(cr);
 }
 
@@ -318,7 +366,7 @@ cairo_surface_t* Cairo_display::render() {
   cairo_t* cr = cairo_create(surface_m);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   cairo_paint(cr);
-  for (const Pane_picture& pane : panes_m) {
+  for (const Pane_surface& pane : panes_m) {
     cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
     cairo_paint(cr);
   }
@@ -336,16 +384,6 @@ bool Cairo_display::write_png(const std::string& path, std::string& error) {
 
 bool Cairo_display::write_png(Output_stream& out, std::string& error) {
   cairo_surface_t* surface = render();
-  const cairo_status_t status = cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        return static_cast<Output_stream*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                         : CAIRO_STATUS_WRITE_ERROR;
-      },
-      &out);
-  if (status == CAIRO_STATUS_SUCCESS) return true;
-  const int failure = out.error_number();
-  error = std::string("cannot write the PNG (") +
-          (failure != 0 ? std::strerror(failure) : cairo_status_to_string(status)) + ")";
-  return false;
+  return ::write_png(out, cairo_image_surface_get_data(surface), width_m, height_m,
+                     cairo_image_surface_get_stride(surface), error);
 }

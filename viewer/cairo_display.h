@@ -27,6 +27,7 @@
 #include "host/image_display.h"
 #include "viewer/font_cache.h"
 #include "viewer/frame_surface.h"
+#include "viewer/surface_bounds.h"
 #include "viewer/xpm_bitmap.h"
 
 class Emf_playback;
@@ -67,6 +68,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Frame_surface.
   void begin_frame() override;
   void put_pane_image(int x, int y, int width, int height, std::vector<std::uint8_t> grey) override;
+  void put_pane_picture(int x, int y, const ::Pane_picture& picture) override;
 
   // Renders everything into the surface and returns it (owned here).
   cairo_surface_t* render();
@@ -119,16 +121,19 @@ class Cairo_display : public Image_display, public Frame_surface {
     Pen pen;
     Shape shape;
   };
-  struct Pane_picture {
+  struct Pane_surface {
     int x;
     int y;
     cairo_surface_t* picture;
   };
 
+  void add_pane(int x, int y, int width, int height, const std::vector<std::uint8_t>& pixels,
+                int channels);
   void add(bool retained, Shape shape);
   void paint(cairo_t* cr, const Item& item);
-  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape);
-  void stroke_style(cairo_t* cr, const Pen& pen);
+  // `box`: where drawing can be seen, in the shape's coordinates.
+  void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape, const Surface_box& box);
+  void stroke_style(cairo_t* cr, const Pen& pen, double dash_offset = 0.0);
   void clear_panes();
 
   int width_m;
@@ -137,7 +142,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   Pen pen_m;
   std::vector<Item> retained_m;
   std::vector<Item> immediate_m;
-  std::vector<Pane_picture> panes_m;
+  std::vector<Pane_surface> panes_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };

@@ -8,20 +8,24 @@ Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts)
 Dicom_image::Dicom_image(Pixel_buffer pixels, Dicom_image_facts facts,
                          std::unique_ptr<Dicom_dataset> dataset)
     : pixels_m(std::move(pixels)), facts_m(std::move(facts)), dataset_m(std::move(dataset)) {
+  facts_m.columns_m = pixels_m.get_width();
+  facts_m.rows_m = pixels_m.get_height();
+  if (pixels_m.is_colour()) {
+    facts_m.samples_m = 3;
+    if (!facts_m.is_colour()) facts_m.photometric_m = "RGB";
+  }
   pixels_m.set_bits_stored(facts_m.bits_stored_m);
 }
 
 Dicom_image::~Dicom_image() = default;
 
-int Dicom_image::get_photometric() const {
-  if (facts_m.photometric_m == "MONOCHROME1") return 0;
-  if (facts_m.photometric_m == "MONOCHROME2") return 1;
-  return -1;
+// The image owns itself: the pointer shares no ownership.
+std::shared_ptr<const Dicom_image> Dicom_image::decoded(std::string& /*error*/) const {
+  return decoded_if_held();
 }
 
-unsigned short Dicom_image::get_bits_per_sample(unsigned short default_value) const {
-  return facts_m.bits_allocated_m > 0 ? static_cast<unsigned short>(facts_m.bits_allocated_m)
-                                      : default_value;
+std::shared_ptr<const Dicom_image> Dicom_image::decoded_if_held() const {
+  return std::shared_ptr<const Dicom_image>(std::shared_ptr<const Dicom_image>(), this);
 }
 
 int Dicom_image::has_attribute(Dicom_tag tag, int* value_count) const {
@@ -44,10 +48,4 @@ int Dicom_image::get_view_code(Code_sequence_item& item) const {
 
 std::vector<Code_sequence_item> Dicom_image::get_view_modifiers() const {
   return dataset_m != nullptr ? dataset_m->get_view_modifiers() : std::vector<Code_sequence_item>{};
-}
-
-int Dicom_image::laterality_code() const {
-  if (facts_m.laterality_m == "R") return 1;
-  if (facts_m.laterality_m == "L") return 2;
-  return 0;
 }

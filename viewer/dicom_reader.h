@@ -1,7 +1,5 @@
-// Reads a DICOM file into a Dicom_image through DCMTK: monochrome images
-// with 8 or 16 bits allocated, unsigned or signed, uncompressed or in a
-// compressed transfer syntax that DCMTK's registered decoders handle (JPEG,
-// JPEG-LS, RLE). Only the first frame is read.
+// Reads a DICOM file into a Dicom_image through DCMTK: every image the
+// viewer accepts (see dicom_file.h). Only the first frame is read.
 #pragma once
 
 #include <memory>
@@ -14,5 +12,5 @@
 void register_dicom_codecs();
 
 // The image, or null with `error` naming the file and what is wrong with it
-// (missing, not DICOM, truncated, colour, undecodable, unsupported layout).
+// (missing, not DICOM, truncated, undecodable, unsupported layout).
 std::unique_ptr<Dicom_image> read_dicom_image(const std::string& path, std::string& error);

@@ -22,6 +22,10 @@ E_TransferSyntax transfer_syntax(Dicom_transfer transfer) {
       return EXS_JPEGLSLossless;
     case Dicom_transfer::rle:
       return EXS_RLELossless;
+    case Dicom_transfer::big_endian:
+      return EXS_BigEndianExplicit;
+    case Dicom_transfer::deflated:
+      return EXS_DeflatedLittleEndianExplicit;
     case Dicom_transfer::explicit_little:
       break;
   }
@@ -71,17 +75,32 @@ OFCondition put_pixels(DcmDataset* ds, const Dicom_file_contents& contents) {
   ds->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(stored - 1));
   ds->putAndInsertUint16(DCM_PixelRepresentation,
                          pixels.get_data_type() == Pixel_storage::signed_16 ? 1 : 0);
-  Auto_bits_pointer bits;
-  if (pixels.get_bits(bits) == 0) return EC_IllegalParameter;
-  if (eight_bit)
-    return ds->putAndInsertUint8Array(DCM_PixelData, static_cast<const Uint8*>(bits.bits),
-                                      pixels.pixel_count());
+  std::vector<const Pixel_buffer*> frames = {&pixels};
+  for (const Pixel_buffer& frame : contents.more_frames_m) {
+    if (frame.get_width() != pixels.get_width() || frame.get_height() != pixels.get_height() ||
+        frame.get_data_type() != pixels.get_data_type())
+      return EC_IllegalParameter;
+    frames.push_back(&frame);
+  }
+  if (frames.size() > 1)
+    ds->putAndInsertString(DCM_NumberOfFrames, std::to_string(frames.size()).c_str());
+  std::vector<Uint8> bytes;
   // Signed values keep their two's complement form; the stored bits above
   // Bits Stored are masked off as the standard asks.
-  std::vector<Uint16> words(pixels.pixel_count());
-  const auto* source = static_cast<const Uint16*>(bits.bits);
+  std::vector<Uint16> words;
   const Uint16 mask = static_cast<Uint16>((1u << stored) - 1u);
-  for (std::size_t i = 0; i < words.size(); ++i) words[i] = source[i] & mask;
+  for (const Pixel_buffer* frame : frames) {
+    Auto_bits_pointer bits;
+    if (frame->get_bits(bits) == 0) return EC_IllegalParameter;
+    if (eight_bit) {
+      const auto* source = static_cast<const Uint8*>(bits.bits);
+      bytes.insert(bytes.end(), source, source + frame->pixel_count());
+    } else {
+      const auto* source = static_cast<const Uint16*>(bits.bits);
+      for (std::size_t i = 0; i < frame->pixel_count(); ++i) words.push_back(source[i] & mask);
+    }
+  }
+  if (eight_bit) return ds->putAndInsertUint8Array(DCM_PixelData, bytes.data(), bytes.size());
   return ds->putAndInsertUint16Array(DCM_PixelData, words.data(), words.size());
 }
 
@@ -126,7 +145,8 @@ bool write_dicom_file(const Dicom_file_contents& contents, const std::string& pa
       return false;
     }
   }
-  status = file.saveFile(path.c_str(), transfer);
+  status = file.saveFile(path.c_str(), transfer, EET_UndefinedLength, EGL_recalcGL, EPD_noChange, 0,
+                         0, contents.without_meta_m ? EWM_dataset : EWM_createNewMeta);
   if (status.bad()) {
     error = path + ": cannot write the file (" + status.text() + ")";
     return false;

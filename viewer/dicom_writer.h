@@ -15,7 +15,9 @@ enum class Dicom_transfer {
   implicit_little,
   jpeg_lossless,
   jpeg_ls_lossless,
-  rle
+  rle,
+  big_endian,
+  deflated,
 };
 
 // An attribute given as DICOM text (multiple values separated by '\').
@@ -37,13 +39,17 @@ struct Ultrasound_region_spec {
 };
 
 struct Dicom_file_contents {
-  Pixel_buffer pixels;    // 8 or 16 bits allocated, signed for signed 16-bit
+  Pixel_buffer pixels;  // 8 or 16 bits allocated, signed for signed 16-bit
+  // Frames after the first, of the first's size and type (Number of Frames
+  // is written when there are any).
+  std::vector<Pixel_buffer> more_frames_m;
   int bits_stored_m = 0;  // 0: all allocated bits
   std::string photometric_m = "MONOCHROME2";
   std::vector<Dicom_attribute> attributes_m;
   std::optional<Ultrasound_region_spec> ultrasound_region_m;
   std::optional<Code_sequence_item> view_code_m;  // View Code Sequence (0054,0220)
   Dicom_transfer transfer_m = Dicom_transfer::explicit_little;
+  bool without_meta_m = false;  // the data set alone: no preamble, no meta header
 };
 
 // False with `error` naming the file when the file cannot be made.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -50,6 +51,10 @@ int Font_cache::effective_size_s(int size) {
 cairo_font_face_t* Font_cache::face(const std::string& family, int style) {
   const auto key = std::make_pair(family, style & 3);
   if (const auto it = faces_m.find(key); it != faces_m.end()) return it->second;
+  // fontconfig's configuration is the process's and is built on first use:
+  // surfaces of panes on several threads resolve their faces one at a time.
+  static std::mutex fontconfig_lock;
+  std::lock_guard<std::mutex> guard(fontconfig_lock);
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, (style & 1) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

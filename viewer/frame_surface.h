@@ -1,9 +1,18 @@
 // What a surface offers the view beyond Image_display for a full repaint:
-// a fresh frame and the grey picture of each pane under the overlays.
+// a fresh frame and the picture of each pane under the overlays.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+// A pane's picture: grey (1 channel) or red, green, blue (3), row-major.
+struct Pane_picture {
+  int width = 0;
+  int height = 0;
+  int channels = 1;
+  std::vector<std::uint8_t> pixels;
+};
 
 class Frame_surface {
  public:
@@ -13,4 +22,15 @@ class Frame_surface {
   // The picture of a pane at (x, y): width x height grey values, row-major.
   virtual void put_pane_image(int x, int y, int width, int height,
                               std::vector<std::uint8_t> grey) = 0;
+  // The picture of a pane at (x, y), grey or colour. A surface that shows
+  // only grey gets a colour picture's green channel.
+  virtual void put_pane_picture(int x, int y, const Pane_picture& picture) {
+    if (picture.channels == 1) {
+      put_pane_image(x, y, picture.width, picture.height, picture.pixels);
+      return;
+    }
+    std::vector<std::uint8_t> grey(picture.pixels.size() / 3);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = picture.pixels[i * 3 + 1];
+    put_pane_image(x, y, picture.width, picture.height, std::move(grey));
+  }
 };

@@ -4,41 +4,72 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "viewer/atomic_file.h"
+#include "viewer/script_keys.h"
+#include "viewer/text_encoding.h"
 
 namespace {
+
+// How a command's words are read.
+enum class Form {
+  none,      // no arguments
+  word,      // one word (a tool name)
+  text,      // the rest of the line
+  pointer,   // X Y [BUTTON]
+  motion,    // X Y
+  wheel,     // X Y DELTA
+  key,       // KEY [CHAR]
+  modifier,  // shift, ctrl or alt
+  number,    // one decimal number
+  two_numbers,
+  integer,  // one integer
+  two_integers,
+};
 
 struct Op_syntax {
   const char* word;
   Script_op op;
-  int min_args;
-  int max_args;
+  Form form;
+  bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 21> syntax = {{
-    {"tool", Script_op::tool, 1, 1},
-    {"press", Script_op::press, 2, 3},
-    {"release", Script_op::release, 2, 3},
-    {"move", Script_op::move, 2, 2},
-    {"drag", Script_op::drag, 2, 3},
-    {"click", Script_op::click, 2, 3},
-    {"double_click", Script_op::double_click, 2, 3},
-    {"key", Script_op::key, 1, 2},
-    {"key_down", Script_op::key_down, 1, 2},
-    {"key_up", Script_op::key_up, 1, 2},
-    {"type", Script_op::type, 0, 0},
-    {"wheel", Script_op::wheel, 3, 3},
-    {"save", Script_op::save, 0, 0},
-    {"reload", Script_op::reload, 0, 0},
-    {"print", Script_op::print, 0, 0},
-    {"zoom", Script_op::zoom, 1, 1},
-    {"fit", Script_op::fit, 0, 0},
-    {"pan", Script_op::pan, 2, 2},
-    {"orient", Script_op::orient, 1, 1},
-    {"window", Script_op::window, 2, 2},
-    {"mode", Script_op::mode, 1, 1},
+constexpr std::array<Op_syntax, 31> syntax = {{
+    {"tool", Script_op::tool, Form::word, false},
+    {"press", Script_op::press, Form::pointer, true},
+    {"release", Script_op::release, Form::pointer, true},
+    {"move", Script_op::move, Form::motion, true},
+    {"drag", Script_op::drag, Form::pointer, true},
+    {"click", Script_op::click, Form::pointer, true},
+    {"double_click", Script_op::double_click, Form::pointer, true},
+    {"key", Script_op::key, Form::key, true},
+    {"key_down", Script_op::key_down, Form::key, true},
+    {"key_up", Script_op::key_up, Form::key, true},
+    {"type", Script_op::type, Form::text, false},
+    {"wheel", Script_op::wheel, Form::wheel, true},
+    {"save", Script_op::save, Form::none, false},
+    {"reload", Script_op::reload, Form::none, false},
+    {"print", Script_op::print, Form::none, false},
+    {"zoom", Script_op::zoom, Form::number, false},
+    {"fit", Script_op::fit, Form::none, false},
+    {"pan", Script_op::pan, Form::two_numbers, false},
+    {"orient", Script_op::orient, Form::integer, false},
+    {"window", Script_op::window, Form::two_numbers, false},
+    {"mode", Script_op::mode, Form::integer, false},
+    {"view", Script_op::view, Form::integer, false},
+    {"tiles", Script_op::tiles, Form::two_integers, false},
+    {"slice", Script_op::slice, Form::integer, false},
+    {"next", Script_op::next, Form::none, false},
+    {"previous", Script_op::previous, Form::none, false},
+    {"sync", Script_op::sync, Form::integer, false},
+    {"plugin", Script_op::plugin, Form::integer, false},
+    {"plugins", Script_op::plugins, Form::word, false},
+    {"hold", Script_op::hold, Form::modifier, false},
+    // "release shift": a modifier let go (not a button release).
+    {"release", Script_op::let_go, Form::modifier, false},
 }};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -93,46 +124,115 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-// Fills the command from its words; returns what is wrong, or "".
-std::string read_arguments(const Op_syntax& op, const std::vector<std::string>& args,
-                           Script_command& command) {
-  const int n = static_cast<int>(args.size());
-  if (n < op.min_args || n > op.max_args) {
-    return std::string("\"") + op.word + "\" takes " +
-           (op.min_args == op.max_args
-                ? std::to_string(op.min_args)
-                : std::to_string(op.min_args) + " to " + std::to_string(op.max_args)) +
-           " argument(s), not " + std::to_string(n);
+std::string count_text(int low, int high) {
+  return low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high);
+}
+
+// The arguments a form takes, at least and at most.
+std::pair<int, int> argument_count(Form form) {
+  switch (form) {
+    case Form::none:
+    case Form::text:
+      return {0, 0};
+    case Form::word:
+    case Form::modifier:
+    case Form::number:
+    case Form::integer:
+      return {1, 1};
+    case Form::key:
+      return {1, 2};
+    case Form::pointer:
+      return {2, 3};
+    case Form::motion:
+    case Form::two_numbers:
+    case Form::two_integers:
+      return {2, 2};
+    case Form::wheel:
+      return {3, 3};
   }
+  return {0, 0};
+}
+
+// One character typed on a key line (UTF-8 in the script).
+std::string read_character(const std::string& word, int& value) {
+  if (parse_int(word, 0, 255, value)) return {};
+  std::string bytes;
+  std::string why;
+  if (!utf8_to_windows1252(word, bytes, why)) return why;
+  if (bytes.size() != 1) return "bad character (a decimal byte or one character)";
+  value = static_cast<unsigned char>(bytes[0]);
+  return {};
+}
+
+std::string read_key(const std::vector<std::string>& args, Script_command& command) {
+  if (const Script_key* key = script_key_by_name(args[0])) {
+    command.x = key->code;
+    command.value = key->character;
+    if (args.size() > 1) return "key \"" + args[0] + "\" takes no character";
+    return {};
+  }
+  const char lead = args[0][0];
+  if ((lead >= '0' && lead <= '9') || lead == '-' || lead == '+') {
+    if (!parse_int(args[0], 0, 65535, command.x)) return "bad key code";
+    return args.size() == 2 ? read_character(args[1], command.value) : std::string();
+  }
+  // A character key by its character (a letter, a sign, any character).
+  if (args.size() > 1) return "a character key takes no second character";
+  command.x = 1024;
+  const std::string why = read_character(args[0], command.value);
+  return why.empty() || why.rfind("bad character", 0) != 0
+             ? why
+             : "unknown key \"" + args[0] + "\" (a code, a key name or one character)";
+}
+
+// Fills the command from its words; returns what is wrong, or "".
+std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
+                           Script_command& command) {
+  const auto [low, high] = argument_count(op.form);
+  if (op.takes_modifiers) {
+    // Trailing modifier words, but never those the arguments need ("key_down
+    // shift" is the Shift key itself).
+    while (static_cast<int>(args.size()) > low && modifier_bit(args.back()) != 0) {
+      const int bit = modifier_bit(args.back());
+      if ((command.modifiers & bit) != 0) return "modifier \"" + args.back() + "\" given twice";
+      command.modifiers |= bit;
+      args.pop_back();
+    }
+  }
+  const int n = static_cast<int>(args.size());
+  if (n < low || n > high)
+    return std::string("\"") + op.word + "\" takes " + count_text(low, high) +
+           " argument(s), not " + std::to_string(n);
   const int limit = max_script_coordinate;
   auto coordinate = [&](int i, int& out) { return parse_int(args[i], -limit, limit, out); };
-  switch (op.op) {
-    case Script_op::tool:
+  switch (op.form) {
+    case Form::word:
       command.text = args[0];
+      if (op.op == Script_op::plugins && command.text != "on" && command.text != "off")
+        return "\"plugins\" takes on or off";
       return {};
-    case Script_op::press:
-    case Script_op::release:
-    case Script_op::click:
-    case Script_op::double_click:
-    case Script_op::drag:
-    case Script_op::move:
+    case Form::pointer:
       command.value = 1;
       if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
       if (n == 3 && !parse_int(args[2], 0, 65535, command.value)) return "bad button";
       return {};
-    case Script_op::wheel:
+    case Form::motion:
+      if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
+      return {};
+    case Form::wheel:
       if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
       if (!parse_int(args[2], -32768, 32767, command.value)) return "bad wheel delta";
       return {};
-    case Script_op::key:
-    case Script_op::key_down:
-    case Script_op::key_up:
-      if (!parse_int(args[0], 0, 65535, command.x)) return "bad key code";
-      if (n == 2 && !parse_int(args[1], 0, 255, command.value)) {
-        if (args[1].size() != 1) return "bad character (a decimal byte or one character)";
-        command.value = static_cast<unsigned char>(args[1][0]);
-      }
+    case Form::key:
+      return read_key(args, command);
+    case Form::modifier:
+      command.modifiers = modifier_bit(args[0]);
+      if (command.modifiers == 0) return "\"" + args[0] + "\" is not shift, ctrl or alt";
       return {};
+    default:
+      break;
+  }
+  switch (op.op) {
     case Script_op::zoom:
       if (!parse_double(args[0], command.a) || command.a <= 0.0) return "bad zoom factor";
       return {};
@@ -150,9 +250,35 @@ std::string read_arguments(const Op_syntax& op, const std::vector<std::string>& 
     case Script_op::mode:
       if (!parse_int(args[0], 0, 1000, command.x)) return "bad interaction mode";
       return {};
+    case Script_op::view:
+      if (!parse_int(args[0], 1, max_script_views, command.x))
+        return "view number must be 1 to " + std::to_string(max_script_views);
+      return {};
+    case Script_op::tiles:
+      if (!parse_int(args[0], 1, max_script_tiles, command.x) ||
+          !parse_int(args[1], 1, max_script_tiles, command.y))
+        return "tiles take rows and columns of 1 to " + std::to_string(max_script_tiles);
+      return {};
+    case Script_op::slice:
+      if (!parse_int(args[0], 1, max_script_coordinate, command.x)) return "bad image number";
+      return {};
+    case Script_op::sync:
+      if (!parse_int(args[0], 0, 1000, command.x)) return "sync group must be 0 to 1000";
+      return {};
+    case Script_op::plugin:
+      if (!parse_int(args[0], 1, max_script_coordinate, command.x)) return "bad menu entry";
+      return {};
     default:
       return {};
   }
+}
+
+const Op_syntax* find_op(const std::string& word, const std::string& first_argument) {
+  // "release" with a modifier name lets the modifier go.
+  if (word == "release" && modifier_bit(first_argument) != 0) return &syntax.back();
+  for (const Op_syntax& candidate : syntax)
+    if (word == candidate.word) return &candidate;
+  return nullptr;
 }
 
 }  // namespace
@@ -180,21 +306,22 @@ bool parse_interaction_script(std::string_view text, const std::string& name,
       return fail("NUL byte in the line");
     const std::size_t word_end = std::min(line.find_first_of(" \t", first), line.size());
     const std::string word(line.substr(first, word_end - first));
-    const Op_syntax* op = nullptr;
-    for (const Op_syntax& candidate : syntax)
-      if (word == candidate.word) op = &candidate;
+    std::string_view rest = line.substr(std::min(word_end + 1, line.size()));
+    std::string_view arguments = rest;
+    if (const std::size_t hash = arguments.find('#'); hash != std::string_view::npos)
+      arguments = arguments.substr(0, hash);
+    const std::vector<std::string> words = split_words(arguments);
+    const Op_syntax* op = find_op(word, words.empty() ? std::string() : words[0]);
     if (op == nullptr) return fail("unknown command \"" + word + "\"");
     Script_command command;
     command.op = op->op;
     command.line = line_number;
-    std::string_view rest = line.substr(std::min(word_end + 1, line.size()));
-    if (op->op == Script_op::type) {
+    if (op->form == Form::text) {
       if (rest.empty()) return fail("\"type\" needs a text");
-      command.text = unescape(rest);
+      std::string why;
+      if (!utf8_to_windows1252(unescape(rest), command.text, why)) return fail(why);
     } else {
-      if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos)
-        rest = rest.substr(0, hash);
-      const std::string what = read_arguments(*op, split_words(rest), command);
+      const std::string what = read_arguments(*op, words, command);
       if (!what.empty()) return fail(what);
     }
     parsed.commands.push_back(std::move(command));
@@ -206,6 +333,11 @@ bool parse_interaction_script(std::string_view text, const std::string& name,
 
 bool read_interaction_script(const std::string& path, Interaction_script& script,
                              std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a script";
+    return false;
+  }
   std::string text;
   if (!read_whole_file(path, max_script_size, text, error)) return false;
   return parse_interaction_script(text, path, script, error);
@@ -217,10 +349,11 @@ std::string describe(const Script_command& c) {
     if (op.op == c.op) out << op.word;
   switch (c.op) {
     case Script_op::tool:
+    case Script_op::plugins:
       out << ' ' << c.text;
       break;
     case Script_op::type:
-      out << " \"" << c.text << '"';
+      out << " \"" << windows1252_to_utf8(c.text) << '"';
       break;
     case Script_op::press:
     case Script_op::release:
@@ -247,10 +380,25 @@ std::string describe(const Script_command& c) {
       break;
     case Script_op::orient:
     case Script_op::mode:
+    case Script_op::view:
+    case Script_op::slice:
+    case Script_op::sync:
+    case Script_op::plugin:
       out << ' ' << c.x;
+      break;
+    case Script_op::tiles:
+      out << ' ' << c.x << ' ' << c.y;
+      break;
+    case Script_op::hold:
+    case Script_op::let_go:
+      out << ' ' << modifier_name(c.modifiers);
       break;
     default:
       break;
+  }
+  if (c.op != Script_op::hold && c.op != Script_op::let_go) {
+    for (const int bit : {modifier_shift, modifier_ctrl, modifier_alt})
+      if ((c.modifiers & bit) != 0) out << ' ' << modifier_name(bit);
   }
   return out.str();
 }

@@ -1,14 +1,37 @@
-// The decoded pixels of one image frame, row-major, in one of the three
-// storage types overlays read: unsigned 8-bit, unsigned 16-bit and signed
-// 16-bit. Values are the stored values with the bits outside Bits Stored
-// removed (and sign-extended for signed data).
+// The decoded pixels of one image frame, row-major. Grey images are held in
+// one of the three storage types overlays read (unsigned 8-bit, unsigned
+// 16-bit, signed 16-bit) or, for 32-bit data whose values need more than 16
+// bits, as signed 32-bit values, a type of the viewer's own. Values are the
+// stored values with the bits outside Bits Stored removed (and sign-extended
+// for signed data). Colour images are held as 8-bit red, green and blue,
+// interleaved, as displayed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/image_data.h"
+
+// Leaves new elements uninitialised, for buffers that are written whole.
+template <class T>
+struct Uninitialised_allocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Uninitialised_allocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class Pixel_buffer : public Pixel_storage {
  public:
@@ -16,11 +39,16 @@ class Pixel_buffer : public Pixel_storage {
   // allocate without a bound (a 16-bit image of this size takes 128 MiB).
   static constexpr std::size_t max_pixels = 64u * 1024u * 1024u;
   static constexpr int max_side = 32768;
+  // Storage types of the viewer's own, beside Pixel_storage's.
+  static constexpr int signed_32 = 5;
+  static constexpr int rgb_8 = 8;
 
   Pixel_buffer() = default;
-  // An image of width x height pixels of `data_type`, all 0; an empty
-  // buffer when the size or type is out of range.
-  Pixel_buffer(int width, int height, int data_type);
+  // An image of width x height pixels of `data_type`, all 0 (or, for a
+  // decoder that writes every pixel, left as they come); an empty buffer
+  // when the size or type is out of range.
+  enum class Fill { zero, none };
+  Pixel_buffer(int width, int height, int data_type, Fill fill = Fill::zero);
 
   static bool valid_size_s(long long width, long long height);
 
@@ -43,26 +71,54 @@ class Pixel_buffer : public Pixel_storage {
                           static_cast<std::size_t>(x);
     return value_at(i);
   }
+  // For colour images: the green value.
   int value_at(std::size_t index) const {
     switch (data_type_m) {
       case unsigned_8:
         return bytes_m[index];
       case unsigned_16:
         return words_m[index];
+      case signed_32:
+        return longs_m[index];
+      case rgb_8:
+        return bytes_m[index * 3 + 1];
       default:
         return static_cast<std::int16_t>(words_m[index]);
     }
   }
+  // Grey images only; values outside the type's range are clamped.
   void set_value(int x, int y, int value);
+  bool is_colour() const { return data_type_m == rgb_8; }
+  // 32-bit values above the signed range are held less this offset (the
+  // stored value is the held one plus the offset); 0 otherwise.
+  long long value_offset() const { return value_offset_m; }
+  void set_value_offset(long long offset) { value_offset_m = offset; }
 
-  // Smallest and largest value; (0, 0) for an empty buffer.
+  // The raw storage, for decoders and renderers: bytes (unsigned 8-bit and
+  // colour, 3 a pixel), words (16-bit, signed in two's complement), longs.
+  std::uint8_t* bytes() { return bytes_m.data(); }
+  std::uint16_t* words() { return words_m.data(); }
+  std::int32_t* longs() { return longs_m.data(); }
+  const std::uint8_t* bytes() const { return bytes_m.data(); }
+  const std::uint16_t* words() const { return words_m.data(); }
+  const std::int32_t* longs() const { return longs_m.data(); }
+
+  // Smallest and largest value; (0, 0) for an empty buffer. A decoder that
+  // found them while writing the pixels tells them (set_value forgets them).
   void value_range(int& low, int& high) const;
+  void set_value_range(int low, int high);
 
  private:
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;               // 0: not known
-  std::vector<std::uint8_t> bytes_m;   // unsigned 8-bit
-  std::vector<std::uint16_t> words_m;  // 16-bit; signed values in two's complement
+  int bits_stored_m = 0;                                                     // 0: not known
+  std::vector<std::uint8_t, Uninitialised_allocator<std::uint8_t>> bytes_m;  // 8-bit; colour
+  // 16-bit; signed values in two's complement
+  std::vector<std::uint16_t, Uninitialised_allocator<std::uint16_t>> words_m;
+  std::vector<std::int32_t, Uninitialised_allocator<std::int32_t>> longs_m;  // signed 32-bit
+  long long value_offset_m = 0;
+  bool has_range_m = false;
+  int low_m = 0;
+  int high_m = 0;
 };

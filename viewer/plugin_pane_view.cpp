@@ -49,10 +49,10 @@ Plugin_overlay* Plugin_pane_view::choose_plugin(long menu_id) {
     menu_m.push_back(std::make_unique<Menu_item>(menu_id));
     item = menu_m.end() - 1;
   }
-  QK_Overlay* added = add_overlay(
-      std::make_unique<Plugin_overlay>(this, get_tool_config("overlay_plugin_restore"), this,
-                                       item->get()),
-      image);
+  QK_Overlay* added =
+      add_overlay(std::make_unique<Plugin_overlay>(this, get_tool_config("overlay_plugin_restore"),
+                                                   this, item->get()),
+                  image);
   if (added == nullptr) return nullptr;
   added->set_id(get_record_store().allocate_id(image));
   added->set_picked();
@@ -86,8 +86,7 @@ Plugin_context* Plugin_pane_view::get_plugin_context(const std::string& class_id
   return context_for(class_id);
 }
 
-int Plugin_pane_view::create(Com_ptr<IOverlayPluginContainer> container,
-                             Plugin_context* context) {
+int Plugin_pane_view::create(Com_ptr<IOverlayPluginContainer> container, Plugin_context* context) {
   const auto it = std::find_if(contexts_m.begin(), contexts_m.end(),
                                [&](const auto& c) { return c.get() == context; });
   if (it == contexts_m.end() || !container) return 0;

@@ -25,6 +25,7 @@ class Plugin_pane_view : public Viewer_view, public Image_pane_view {
   // overlay, made the active one, which makes its plug-in at the first left
   // press. Null when the menu has no such entry or no image is shown.
   Plugin_overlay* choose_plugin(long menu_id);
+  Plugin_registry* get_registry() const { return registry_m; }
   // The plug-in that is the active overlay now, or null.
   IUnknown* get_active_plugin() const { return active_plugin_m; }
 

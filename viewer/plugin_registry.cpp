@@ -75,9 +75,9 @@ const Plugin_registry::Entry* Plugin_registry::find_menu(long menu_id) const {
 std::shared_ptr<Plugin_library> Plugin_registry::library(const Entry& entry) {
   std::lock_guard<std::mutex> guard(lock_m);
   if (!available_m) {
-    qk_log(qk_log_level::error, "Plugin_registry::library",
-           "Plug-ins are not available; " + entry.class_id + " (" + entry.name +
-               ") is not loaded.");
+    qk_log(
+        qk_log_level::error, "Plugin_registry::library",
+        "Plug-ins are not available; " + entry.class_id + " (" + entry.name + ") is not loaded.");
     return nullptr;
   }
   if (const auto it = loaded_m.find(entry.library); it != loaded_m.end()) return it->second;

@@ -47,6 +47,7 @@ class Recording_display : public Image_display, public Frame_surface {
   void begin_frame() override;
   void put_pane_image(int /*x*/, int /*y*/, int /*width*/, int /*height*/,
                       std::vector<std::uint8_t> /*grey*/) override {}
+  void put_pane_picture(int /*x*/, int /*y*/, const Pane_picture& /*picture*/) override {}
 
   // Every call in order, e.g. "set_color #000000", "add_line 10,20 30,40".
   const std::vector<std::string>& calls() const { return calls_m; }

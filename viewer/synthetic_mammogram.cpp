@@ -48,19 +48,22 @@ double tissue_value(int x, int y) {
 
 }  // namespace
 
-Dicom_file_contents make_synthetic_mammogram() {
+Dicom_file_contents make_synthetic_mammogram(const Synthetic_mammogram_view& view) {
   Dicom_file_contents contents;
   contents.pixels = Pixel_buffer(M::width, M::height, Pixel_storage::unsigned_16);
+  // Rows that run posterior put the chest wall on the right.
+  const bool mirrored = view.patient_orientation.starts_with('P');
+  const auto column = [mirrored](int x) { return mirrored ? M::width - 1 - x : x; };
   for (int y = 0; y < M::height; ++y) {
     for (int x = 0; x < M::width; ++x)
-      contents.pixels.set_value(x, y,
+      contents.pixels.set_value(column(x), y,
                                 std::clamp(static_cast<int>(tissue_value(x, y)), 0, max_value));
   }
   for (const Dot& dot : calcifications) {
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx)
         if (dx * dx + dy * dy <= 4)
-          contents.pixels.set_value(dot.x + dx, dot.y + dy, static_cast<int>(dot_value));
+          contents.pixels.set_value(column(dot.x + dx), dot.y + dy, static_cast<int>(dot_value));
   }
   contents.bits_stored_m = M::bits_stored;
   contents.photometric_m = "MONOCHROME2";
@@ -75,16 +78,18 @@ Dicom_file_contents make_synthetic_mammogram() {
       {make_dicom_tag(0x0010, 0x0020), "PHANTOM-0001"},
       {make_dicom_tag(0x0018, 0x0015), "BREAST"},
       {make_dicom_tag(0x0018, 0x1164), "0.1\\0.1"},
-      {make_dicom_tag(0x0018, 0x5101), "CC"},
+      {make_dicom_tag(0x0018, 0x5101), view.view_position},
       {make_dicom_tag(0x0020, 0x000D), "2.25.301234567890123456789012345678901234"},
       {make_dicom_tag(0x0020, 0x000E), "2.25.301234567890123456789012345678901235"},
-      {make_dicom_tag(0x0020, 0x0020), "A\\R"},
-      {make_dicom_tag(0x0020, 0x0060), "L"},
-      {make_dicom_tag(0x0020, 0x0062), "L"},
+      {make_dicom_tag(0x0020, 0x0020), view.patient_orientation},
+      {make_dicom_tag(0x0020, 0x0060), view.laterality},
+      {make_dicom_tag(0x0020, 0x0062), view.laterality},
       {make_dicom_tag(0x0028, 0x0030), "0.1\\0.1"},
       {make_dicom_tag(0x0028, 0x1050), "1900"},
       {make_dicom_tag(0x0028, 0x1051), "2000"},
   };
-  contents.view_code_m = Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
+  contents.view_code_m = view.view_position == "MLO"
+                             ? Code_sequence_item{"R-10226", "SRT", "medio-lateral oblique"}
+                             : Code_sequence_item{"R-10242", "SRT", "cranio-caudal"};
   return contents;
 }

@@ -3,8 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "viewer/image_calibrations.h"
 #include "viewer/dicom_image.h"
+#include "viewer/image_calibrations.h"
+#include "viewer/view_image.h"
 
 namespace {
 
@@ -35,34 +36,78 @@ bool horizontal_vertical(const Pixel_spacing& spacing, double& x, double& y) {
 
 }  // namespace
 
-Viewer_pipeline::Viewer_pipeline(const Dicom_image* image, int image_index, Image_view* view,
+Viewer_pipeline::Viewer_pipeline(const View_image* image, int image_index, Image_view* view,
                                  Image_calibrations* calibrations)
     : image_m(image),
       image_index_m(image_index),
       view_m(view),
       calibrations_m(calibrations),
       model_attributes_m(image, image_index) {
-  set_default_window();
+  if (image_m != nullptr) {
+    const Dicom_image_facts& facts = image_m->facts();
+    if (facts.is_colour()) {
+      // Colour is shown as it is stored: the identity window over 0..255.
+      state_m.window_center_m = 128.0;
+      state_m.window_width_m = 256.0;
+      state_m.window_description_m = "default";
+    } else if (facts.has_window_m) {
+      state_m.window_center_m = facts.window_center_m;
+      state_m.window_width_m = facts.window_width_m;
+      state_m.window_description_m = "default";
+    } else {
+      window_pending_m = true;
+    }
+  }
   update_geometry();
 }
 
-void Viewer_pipeline::set_default_window() {
-  if (image_m == nullptr) return;
-  const Dicom_image_facts& facts = image_m->facts();
-  if (facts.has_window_m) {
-    state_m.window_center_m = facts.window_center_m;
-    state_m.window_width_m = facts.window_width_m;
-    state_m.window_description_m = "default";
-    return;
+bool Viewer_pipeline::ensure_pixels() const {
+  if (pixels_m != nullptr) return true;
+  if (image_m == nullptr || !decode_error_m.empty()) return false;
+  pixels_m = image_m->decoded(decode_error_m);
+  if (pixels_m == nullptr) {
+    if (decode_error_m.empty()) decode_error_m = image_m->describe() + ": cannot be decoded";
+    return false;
   }
+  renderer_m.reset();
+  range_known_m = false;
+  return true;
+}
+
+void Viewer_pipeline::pixel_range(int& low, int& high) const {
+  if (!range_known_m && pixels_m != nullptr) {
+    pixels_m->pixels().value_range(low_m, high_m);
+    range_known_m = true;
+  }
+  low = low_m;
+  high = high_m;
+}
+
+void Viewer_pipeline::ensure_window() const {
+  if (!window_pending_m) return;
+  window_pending_m = false;
+  if (!ensure_pixels()) return;
+  const Dicom_image_facts& facts = image_m->facts();
   int low = 0;
   int high = 0;
-  image_m->pixels().value_range(low, high);
-  const double a = low * facts.rescale_slope_m + facts.rescale_intercept_m;
-  const double b = high * facts.rescale_slope_m + facts.rescale_intercept_m;
+  pixel_range(low, high);
+  const double offset = static_cast<double>(pixels_m->pixels().value_offset());
+  const double a = (low + offset) * facts.rescale_slope_m + facts.rescale_intercept_m;
+  const double b = (high + offset) * facts.rescale_slope_m + facts.rescale_intercept_m;
   state_m.window_center_m = (a + b) / 2.0 + 0.5;
   state_m.window_width_m = std::fabs(b - a) + 1.0;
   state_m.window_description_m = "full range";
+  ++revision_m;
+}
+
+void Viewer_pipeline::release_pixels() {
+  pixels_m.reset();
+  renderer_m.reset();
+}
+
+void Viewer_pipeline::get_state(Internal_pipe_state& state) const {
+  ensure_window();
+  state = state_m;
 }
 
 void Viewer_pipeline::update_geometry() {
@@ -70,6 +115,7 @@ void Viewer_pipeline::update_geometry() {
   const int h = image_m != nullptr ? image_m->get_height() : 1;
   geometry_m.update(w, h, state_m);
   ++revision_m;
+  ++geometry_revision_m;
 }
 
 void Viewer_pipeline::transform_point(QK_Point& point) const {
@@ -188,7 +234,7 @@ int Viewer_pipeline::is_flipped_horizontally() const {
   return decompose(state_m.orientation_m).flipped;
 }
 
-int Viewer_pipeline::get_original_image_laterality() const {
+IM_ORIG_LAT Viewer_pipeline::get_original_image_laterality() const {
   return image_m != nullptr ? image_m->laterality_code() : 0;
 }
 
@@ -204,10 +250,31 @@ int Viewer_pipeline::get_tissue_region(QK_Rectangle& rect) const {
   return 0;
 }
 
-const QK_image* Viewer_pipeline::get_cached_image() const { return image_m; }
+const QK_image* Viewer_pipeline::get_cached_image() const {
+  return ensure_pixels() ? pixels_m.get() : nullptr;
+}
+
 const IPipe_image* Viewer_pipeline::get_pipe_image() const { return image_m; }
+
+IImage_provider* Viewer_pipeline::get_image_provider() const {
+  return const_cast<View_image*>(image_m);
+}
+
 int Viewer_pipeline::get_photometric() const {
-  return image_m != nullptr ? image_m->get_photometric() : -1;
+  return image_m != nullptr ? image_m->photometric_code() : -1;
+}
+
+unsigned short Viewer_pipeline::get_pixel_depth() const {
+  return image_m != nullptr ? static_cast<unsigned short>(image_m->facts().bits_stored_m) : 0;
+}
+
+int Viewer_pipeline::get_lookup_table(long& first, long& end,
+                                      Auto_heap_storage_pointer<unsigned char>& table) const {
+  const Lookup_table& lut = get_lookup_table();
+  first = lut.first_input_value();
+  end = lut.end_value();
+  table = {lut.bytes().data(), lut.bytes().size()};
+  return lut.bytes().empty() ? 0 : 1;
 }
 
 int Viewer_pipeline::is_cropping_applied() const {
@@ -228,7 +295,13 @@ double Viewer_pipeline::get_rescale_intercept() const {
 }
 
 void Viewer_pipeline::set_state(const Internal_pipe_state& state) {
+  window_pending_m = false;
   state_m = state;
+  if (!std::isfinite(state_m.window_center_m) || !std::isfinite(state_m.window_width_m)) {
+    state_m.window_center_m = 0.0;
+    state_m.window_width_m = 1.0;
+  }
+  state_m.window_width_m = std::max(state_m.window_width_m, 1.0);
   update_geometry();
 }
 
@@ -270,6 +343,7 @@ void Viewer_pipeline::set_orientation(IM_ORIENT code) {
 
 void Viewer_pipeline::set_window(double center, double width) {
   if (!std::isfinite(center) || !std::isfinite(width)) return;
+  window_pending_m = false;
   state_m.window_center_m = center;
   state_m.window_width_m = std::max(width, 1.0);
   state_m.window_description_m = "user";
@@ -289,12 +363,30 @@ void Viewer_pipeline::set_crop(double center_x, double center_y, double width, d
 }
 
 const Lookup_table& Viewer_pipeline::get_lookup_table() const {
+  ensure_window();
   Window_parameters parameters;
   if (image_m != nullptr) {
-    parameters.data_type = image_m->pixels().get_data_type();
-    parameters.slope = image_m->facts().rescale_slope_m;
-    parameters.intercept = image_m->facts().rescale_intercept_m;
-    parameters.invert = image_m->get_photometric() == 0;
+    const Dicom_image_facts& facts = image_m->facts();
+    parameters.invert = image_m->photometric_code() == 0;
+    if (facts.is_colour()) {
+      parameters.data_type = Pixel_buffer::rgb_8;
+    } else {
+      parameters.slope = facts.rescale_slope_m;
+      parameters.intercept = facts.rescale_intercept_m;
+      parameters.data_type = Pixel_storage::unsigned_16;
+      if (ensure_pixels()) {
+        const Pixel_buffer& pixels = pixels_m->pixels();
+        parameters.data_type = pixels.get_data_type();
+        if (parameters.data_type == Pixel_buffer::signed_32) {
+          int low = 0;
+          int high = 0;
+          pixel_range(low, high);
+          parameters.first_value = low;
+          parameters.last_value = high;
+          parameters.intercept += parameters.slope * static_cast<double>(pixels.value_offset());
+        }
+      }
+    }
   }
   parameters.center = state_m.window_center_m;
   parameters.width = state_m.window_width_m;
@@ -302,27 +394,21 @@ const Lookup_table& Viewer_pipeline::get_lookup_table() const {
   return lookup_table_m;
 }
 
-void Viewer_pipeline::render(std::vector<std::uint8_t>& grey) const {
-  const int pane_w = state_m.pane_width_m;
-  const int pane_h = state_m.pane_height_m;
-  grey.assign(static_cast<std::size_t>(pane_w) * static_cast<std::size_t>(pane_h), 0);
-  if (image_m == nullptr || image_m->pixels().empty()) return;
+void Viewer_pipeline::render(Pane_picture& picture) const {
   const Lookup_table& table = get_lookup_table();
-  const Pixel_buffer& pixels = image_m->pixels();
-  const double left = std::max(geometry_m.crop_left(), 0.0);
-  const double top = std::max(geometry_m.crop_top(), 0.0);
-  const double right = std::min(geometry_m.crop_right(), static_cast<double>(pixels.get_width()));
-  const double bottom =
-      std::min(geometry_m.crop_bottom(), static_cast<double>(pixels.get_height()));
-  for (int dy = 0; dy < pane_h; ++dy) {
-    for (int dx = 0; dx < pane_w; ++dx) {
-      double ix = 0.0;
-      double iy = 0.0;
-      geometry_m.device_to_image(dx + 0.5, dy + 0.5, ix, iy);
-      if (!(ix >= left && ix < right && iy >= top && iy < bottom)) continue;
-      const int v = pixels.value(static_cast<int>(ix), static_cast<int>(iy));
-      grey[static_cast<std::size_t>(dy) * static_cast<std::size_t>(pane_w) +
-           static_cast<std::size_t>(dx)] = table.map(v);
-    }
+  static const Pixel_buffer no_pixels;
+  const Pixel_buffer& pixels = ensure_pixels() ? pixels_m->pixels() : no_pixels;
+  renderer_m.render(pixels, geometry_m, state_m.pane_width_m, state_m.pane_height_m,
+                    geometry_revision_m, table, picture);
+}
+
+void Viewer_pipeline::render(std::vector<std::uint8_t>& grey) const {
+  Pane_picture picture;
+  render(picture);
+  if (picture.channels == 1) {
+    grey = std::move(picture.pixels);
+    return;
   }
+  grey.resize(picture.pixels.size() / 3);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = picture.pixels[i * 3 + 1];
 }

@@ -2,20 +2,29 @@
 // pan, crop, window/level with a lookup table, the image-device mapping
 // (see view_geometry.h for its rounding), the spacing sources and the
 // manual calibration, the tissue region and rendering of the pane.
+//
+// The image's pixels are decoded when they are first needed (rendering, or
+// an overlay asking for the cached image); everything else comes from its
+// header. Without a window in the header the first window is the range of
+// the pixel values, found once they are decoded.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/image_pipeline.h"
 #include "viewer/lookup_table.h"
 #include "viewer/model_attribute_source.h"
+#include "viewer/pane_renderer.h"
 #include "viewer/view_geometry.h"
 #include "viewer/viewer_compressed_state.h"
 
 class Image_calibrations;
 class Dicom_image;
+class View_image;
 
 // Where get_pixel_size takes its spacing from.
 enum class Pixel_size_source {
@@ -29,7 +38,7 @@ enum class Pixel_size_source {
 class Viewer_pipeline : public Image_pipeline {
  public:
   // `image` must outlive the pipeline; `view` and `calibrations` may be null.
-  Viewer_pipeline(const Dicom_image* image, int image_index, Image_view* view,
+  Viewer_pipeline(const View_image* image, int image_index, Image_view* view,
                   Image_calibrations* calibrations);
 
   // Mapping (pane-relative device pixels).
@@ -61,16 +70,25 @@ class Viewer_pipeline : public Image_pipeline {
   int get_rotation() const override;
   int is_flipped_horizontally() const override;
   int is_flipped_vertically() const override { return 0; }
-  int get_original_image_laterality() const override;
+  IM_ORIG_LAT get_original_image_laterality() const override;
 
   // Content.
   int get_tissue_region(QK_Rectangle& rect) const override;
   void set_tissue_region(std::optional<QK_Rectangle> region) { tissue_region_m = region; }
+  // The decoded image (decoding it now when needed), or null when it cannot
+  // be decoded: decode_error() says why.
   const QK_image* get_cached_image() const override;
   const IPipe_image* get_pipe_image() const override;
+  IImage_provider* get_image_provider() const override;
   int get_photometric() const override;
   int is_cropping_applied() const override;
-  const Dicom_image* get_image() const { return image_m; }
+  unsigned short get_pixel_depth() const override;
+  int get_lookup_table(long& first, long& end,
+                       Auto_heap_storage_pointer<unsigned char>& table) const override;
+  const View_image* get_image() const { return image_m; }
+  const std::string& decode_error() const { return decode_error_m; }
+  // Lets the decoded pixels go (they are decoded again when needed).
+  void release_pixels();
 
   double get_zoom() const override { return geometry_m.zoom(); }
   void get_viewport_origin(int& x, int& y) const override;
@@ -85,7 +103,7 @@ class Viewer_pipeline : public Image_pipeline {
   const Compressed_state* get_compressed_state() const override { return &compressed_state_m; }
   void set_compressed_state(const Viewer_compressed_state& state) { compressed_state_m = state; }
 
-  void get_state(Internal_pipe_state& state) const override { state = state_m; }
+  void get_state(Internal_pipe_state& state) const override;
   void set_state(const Internal_pipe_state& state) override;
   Image_view* get_view() const override { return view_m; }
 
@@ -100,21 +118,36 @@ class Viewer_pipeline : public Image_pipeline {
 
   // The lookup table of the current window (rebuilt when it changed).
   const Lookup_table& get_lookup_table() const;
-  // The pane as grey values, pane width x height, row-major; 0 outside the
-  // image and the crop window.
+  // The pane's picture, pane width x height, row-major: grey values, or red,
+  // green and blue for colour images; 0 outside the image and the crop
+  // window, and everywhere when the image cannot be decoded.
+  void render(Pane_picture& picture) const;
+  // The grey values of the pane (colour images as their green channel).
   void render(std::vector<std::uint8_t>& grey) const;
   // Changes whenever the rendered pane would change.
   unsigned long get_revision() const { return revision_m; }
 
  private:
   void update_geometry();
-  void set_default_window();
+  // Decodes the pixels when they are not held; false when they cannot be.
+  bool ensure_pixels() const;
+  // The range of the pixel values as the first window, when the header has none.
+  void ensure_window() const;
+  // Smallest and largest stored value of the decoded pixels (found once).
+  void pixel_range(int& low, int& high) const;
 
-  const Dicom_image* image_m;
+  const View_image* image_m;
+  mutable std::shared_ptr<const Dicom_image> pixels_m;
+  mutable std::string decode_error_m;
+  mutable bool window_pending_m = false;
+  mutable Pane_renderer renderer_m;
+  mutable bool range_known_m = false;
+  mutable int low_m = 0;
+  mutable int high_m = 0;
   int image_index_m;
   Image_view* view_m;
   Image_calibrations* calibrations_m;
-  Internal_pipe_state state_m;
+  mutable Internal_pipe_state state_m;
   View_geometry geometry_m;
   std::optional<QK_Rectangle> tissue_region_m;
   Model_attribute_source model_attributes_m;
@@ -122,5 +155,6 @@ class Viewer_pipeline : public Image_pipeline {
   int origin_x_m = 0;
   int origin_y_m = 0;
   mutable Lookup_table lookup_table_m;
-  unsigned long revision_m = 0;
+  mutable unsigned long revision_m = 0;
+  unsigned long geometry_revision_m = 0;  // the mapping (not the window) changed
 };

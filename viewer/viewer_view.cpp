@@ -11,40 +11,90 @@
 #include "overlay/overlay.h"
 #include "viewer/dicom_image.h"
 #include "viewer/frame_surface.h"
+#include "viewer/pane_layer.h"
+#include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_stack.h"
 #include "viewer/viewer_view_internal.h"
 
-Viewer_view::Viewer_view(Application* app) : app_m(app) {
+Viewer_view::Viewer_view(Application* app)
+    : app_m(app), stack_m(std::make_shared<Viewer_stack>()), services_m(*this) {
+  services_m.stack_provider().set_stack(stack_m.get());
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->subscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
 }
 
 Viewer_view::~Viewer_view() {
+  view_sync_groups().leave(this);
   if (app_m != nullptr && app_m->get_message_router() != nullptr)
     app_m->get_message_router()->unsubscribe("image_dirty_msg", &Viewer_view::s_image_dirty, this);
-  // Overlays go before the pipelines and images they point at.
+  // Users of the stack give it back, and overlays go, before the pipelines
+  // and images they point at.
+  services_m.stack_provider().set_stack(nullptr);
   active_m = nullptr;
   removed_m.clear();
   for (auto& image : images_m) image->overlays.clear();
+  images_m.clear();
 }
 
+// The bus may deliver on any thread: the message waits in the inbox.
 void Viewer_view::s_image_dirty(Message* /*message*/, void* context) {
-  auto* view = static_cast<Viewer_view*>(context);
-  ++view->dirty_messages_m;
-  view->schedule_update(0);
+  static_cast<Viewer_view*>(context)->inbox_m.post_dirty();
+}
+
+void Viewer_view::post_sync_operation(std::shared_ptr<const Pipe_modifier> command) {
+  inbox_m.post_command(std::move(command));
+}
+
+void Viewer_view::take_posts() {
+  View_inbox::Posts posts = inbox_m.take();
+  if (posts.empty()) return;
+  dirty_messages_m += posts.dirty_messages;
+  for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
+  schedule_update(0);
+}
+
+void Viewer_view::set_sync_group(int group) {
+  sync_group_m = group;
+  view_sync_groups().join(this, group);
+}
+
+Viewer_view::Image_slot* Viewer_view::make_slot(const View_image* image) {
+  const int index = static_cast<int>(images_m.size());
+  auto image_slot = std::make_unique<Image_slot>();
+  image_slot->image = image;
+  image_slot->pipe = std::make_unique<Viewer_pipeline>(image, index, this, &calibrations_m);
+  images_m.push_back(std::move(image_slot));
+  return images_m.back().get();
 }
 
 int Viewer_view::add_image(std::unique_ptr<Dicom_image> image) {
   if (image == nullptr) return -1;
-  const int index = static_cast<int>(images_m.size());
-  auto image_slot = std::make_unique<Image_slot>();
-  image_slot->image = std::move(image);
-  image_slot->pipe =
-      std::make_unique<Viewer_pipeline>(image_slot->image.get(), index, this, &calibrations_m);
-  images_m.push_back(std::move(image_slot));
+  const int index = stack_m->add_image(std::move(image));
+  make_slot(stack_m->image(index));
   layout_panes();
   schedule_update(0);
   return index;
+}
+
+void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
+  Operation_scope scope(*this);
+  if (stack == nullptr) stack = std::make_shared<Viewer_stack>();
+  // Users give the old stack back before its images go.
+  services_m.stack_provider().set_stack(stack.get());
+  active_m = nullptr;
+  for (auto& image : images_m)
+    for (auto& overlay : image->overlays) removed_m.push_back(std::move(overlay));
+  // Overlays still running a handler keep their pipelines until disposed of.
+  dispose_removed_overlays();
+  images_m.clear();
+  panes_m.clear();
+  stack_m = std::move(stack);
+  for (int i = 0; i < stack_m->size(); ++i) make_slot(stack_m->image(i));
+  first_image_m = 0;
+  active_image_m = 0;
+  layout_panes();
+  schedule_update(0);
 }
 
 Viewer_view::Image_slot* Viewer_view::slot(int image_index) const {
@@ -57,9 +107,9 @@ Viewer_pipeline* Viewer_view::get_pipeline(int image_index) const {
   return s != nullptr ? s->pipe.get() : nullptr;
 }
 
-const Dicom_image* Viewer_view::get_image(int image_index) const {
+const View_image* Viewer_view::get_image(int image_index) const {
   const Image_slot* s = slot(image_index);
-  return s != nullptr ? s->image.get() : nullptr;
+  return s != nullptr ? s->image : nullptr;
 }
 
 void Viewer_view::set_display(Image_display* display) {
@@ -92,6 +142,7 @@ void Viewer_view::layout_panes() {
   int width = 0;
   int height = 0;
   if (display_m != nullptr) display_m->get_size(width, height);
+  const std::vector<View_pane> before = std::move(panes_m);
   panes_m.clear();
   for (int row = 0; row < rows_m; ++row) {
     for (int column = 0; column < columns_m; ++column) {
@@ -102,9 +153,41 @@ void Viewer_view::layout_panes() {
       pane.height_m = (row + 1) * height / rows_m - pane.y_m;
       const int image = first_image_m + row * columns_m + column;
       pane.image_index_m = image < get_n_images() ? image : -1;
-      if (Viewer_pipeline* pipe = get_pipeline(pane.image_index_m))
-        pipe->set_pane(pane.x_m, pane.y_m, pane.width_m, pane.height_m);
       panes_m.push_back(pane);
+    }
+  }
+  follow_shown_images(before);
+  for (const View_pane& pane : panes_m)
+    if (Viewer_pipeline* pipe = get_pipeline(pane.image_index_m))
+      pipe->set_pane(pane.x_m, pane.y_m, pane.width_m, pane.height_m);
+}
+
+void Viewer_view::follow_shown_images(const std::vector<View_pane>& before) {
+  for (std::size_t i = 0; i < panes_m.size() && i < before.size(); ++i) {
+    const int old_image = before[i].image_index_m;
+    const int new_image = panes_m[i].image_index_m;
+    Viewer_pipeline* from = get_pipeline(old_image);
+    Viewer_pipeline* to = get_pipeline(new_image);
+    if (from == nullptr || to == nullptr || from == to) continue;
+    Internal_pipe_state state;
+    from->get_state(state);
+    Internal_pipe_state own;
+    to->get_state(own);
+    // The presentation follows; the image's own window only between images
+    // of the same kind (grey or colour).
+    if (from->get_image()->facts().is_colour() != to->get_image()->facts().is_colour()) {
+      state.window_center_m = own.window_center_m;
+      state.window_width_m = own.window_width_m;
+      state.window_description_m = own.window_description_m;
+    }
+    to->set_state(state);
+  }
+  for (const View_pane& pane : before) {
+    if (pane.image_index_m < 0 || is_pipe_visible(pane.image_index_m) != 0) continue;
+    if (Image_slot* s = slot(pane.image_index_m)) {
+      s->pipe->release_pixels();
+      s->picture = Pane_picture();
+      s->has_picture = false;
     }
   }
 }
@@ -139,18 +222,26 @@ int Viewer_view::get_pipe_index(const Image_pipeline* pipe) const {
 }
 
 void Viewer_view::apply_pipe_modifier(Pipe_modifier* modifier, int image_index) {
-  if (modifier == nullptr) return;
-  Image_pipeline* pipe = get_pipeline(image_index);
-  if (pipe == nullptr) pipe = get_current_pipe();
-  if (pipe == nullptr) return;
-  modifier->modify_pipe(pipe);
+  if (modifier != nullptr) apply_to_displayed(*modifier, image_index);
+}
+
+void Viewer_view::apply_to_displayed(const Pipe_modifier& modifier, int image_index) {
+  Image_pipeline* first = get_pipeline(image_index);
+  if (first == nullptr) first = get_current_pipe();
+  if (first == nullptr) return;
+  modifier.modify_pipe(first);
+  for (const View_pane& pane : panes_m) {
+    Image_pipeline* pipe = get_pipeline(pane.image_index_m);
+    if (pipe != nullptr && pipe != first) modifier.modify_pipe(pipe);
+  }
   schedule_update(0);
 }
 
 void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
-  // The view takes the command over; this host has no synchronised views.
-  delete modifier;
+  // The view takes the command over; every other view of its group gets it.
+  const std::shared_ptr<const Pipe_modifier> command(modifier);
   modifier = nullptr;
+  view_sync_groups().send(this, sync_group_m, command);
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
@@ -171,7 +262,7 @@ void Viewer_view::paint_images() {
       s->picture_revision = s->pipe->get_revision();
       s->has_picture = true;
     }
-    frame->put_pane_image(pane.x_m, pane.y_m, pane.width_m, pane.height_m, s->picture);
+    frame->put_pane_picture(pane.x_m, pane.y_m, s->picture);
   }
 }
 
@@ -186,14 +277,39 @@ void Viewer_view::update() {
     // Index loop: an overlay may remove itself (or add one) while laid out.
     for (std::size_t i = 0; i < s->overlays.size(); ++i)
       s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
+    for (Pane_layer* layer : layers_m) layer->layout_pane(*this, display_m, pane);
   }
-  if (active_m != nullptr && display_m != nullptr && pane_of_image(image_of(active_m)) != nullptr) {
-    display_m->refresh();
-    active_m->draw();
-  }
+  // The new frame started the immediate drawing afresh.
+  redraw_immediate(false);
+}
+
+void Viewer_view::redraw_immediate(bool refresh) {
+  if (display_m == nullptr) return;
+  const bool active_shown = active_m != nullptr && pane_of_image(image_of(active_m)) != nullptr;
+  if (refresh || active_shown) display_m->refresh();
+  if (active_shown) active_m->draw();
+  for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
+}
+
+void Viewer_view::update_window_level() {
+  Operation_scope scope(*this);
+  redraw_immediate(true);
+}
+
+void Viewer_view::add_pane_layer(Pane_layer* layer) {
+  if (layer == nullptr || std::find(layers_m.begin(), layers_m.end(), layer) != layers_m.end())
+    return;
+  layers_m.push_back(layer);
+  schedule_update(0);
+}
+
+void Viewer_view::remove_pane_layer(Pane_layer* layer) {
+  layers_m.erase(std::remove(layers_m.begin(), layers_m.end(), layer), layers_m.end());
+  schedule_update(0);
 }
 
 bool Viewer_view::process_updates() {
+  take_posts();
   if (!update_pending_m) return false;
   update();
   return true;

@@ -1,7 +1,13 @@
-// The reference host's view: a grid of tiles showing a run of images, each
-// image with its pipeline and its overlays (owned, in creation order), the
-// active overlay and the routing of events to it, the record store, the
-// calibration store, display switches and the repaint.
+// The reference host's view: a grid of tiles showing a run of the images of
+// its stack from its first displayed image on, each image with its pipeline
+// and its overlays (owned, in creation order), the active overlay and the
+// routing of events to it, the record store, the calibration store, display
+// switches and the repaint.
+//
+// Stacks: the view walks one stack (a series, the frames of a multi-frame
+// image, or the images added to it). Only the images on screen hold their
+// decoded pixels; a newly shown image takes over the presentation (zoom,
+// pan, orientation, window) of the image its tile showed before.
 //
 // Press routing: the active overlay gets the press first; when it does not
 // take it, the overlays of the image under the pointer are offered it
@@ -11,21 +17,27 @@
 // after the outermost view operation has returned.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/image_view.h"
 #include "host/qk_types.h"
+#include "host/view_kinds.h"
 #include "viewer/image_calibrations.h"
 #include "viewer/record_store.h"
+#include "viewer/view_inbox.h"
+#include "viewer/view_services.h"
 
 class Dicom_image;
 class Image_display;
 class Message;
+class Pane_layer;
 class Tagparse;
+class View_image;
 class Viewer_pipeline;
+class Viewer_stack;
 
 // A tile of the view: its rectangle in the surface and the image it shows.
 struct View_pane {
@@ -39,17 +51,21 @@ struct View_pane {
   }
 };
 
-class Viewer_view : public Image_view {
+class Viewer_view : public NT_Image_view {
  public:
   explicit Viewer_view(Application* app);
   Viewer_view(const Viewer_view&) = delete;
   Viewer_view& operator=(const Viewer_view&) = delete;
   ~Viewer_view() override;
 
-  // Images: the view owns them and makes one pipeline for each.
+  // Images: an image added joins the view's stack (the view owns it); a
+  // stack set replaces every image (and their overlays). Each image has a
+  // pipeline.
   int add_image(std::unique_ptr<Dicom_image> image);
+  void set_stack(std::shared_ptr<Viewer_stack> stack);
+  const Viewer_stack& get_stack() const { return *stack_m; }
   Viewer_pipeline* get_pipeline(int image_index) const;
-  const Dicom_image* get_image(int image_index) const;
+  const View_image* get_image(int image_index) const;
 
   // Surface and tiles.
   void set_display(Image_display* display);  // not owned; null: nothing shown
@@ -96,13 +112,30 @@ class Viewer_view : public Image_view {
   void dispose_removed_overlays();
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
+  View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
 
-  // Repaint: panes, image layer, every overlay's set(), the active one's draw().
+  // Host layers over every pane (not owned), laid out after the pane's
+  // overlays in the order added.
+  void add_pane_layer(Pane_layer* layer);
+  void remove_pane_layer(Pane_layer* layer);
+
+  // Repaint: panes, image layer, every overlay's set(), the layers, the
+  // active overlay's draw(), then the layers' immediate drawing.
   void update();
-  // Repaints when an update was asked for since the last one.
+  // Takes what other threads posted (commands of synchronised views,
+  // messages), then repaints when an update was asked for since the last one.
   bool process_updates();
   int get_update_requests() const { return update_requests_m; }
-  int get_dirty_messages() const { return dirty_messages_m; }
+  // "image_dirty_msg" messages received, taken or not.
+  int get_dirty_messages() const { return dirty_messages_m + inbox_m.pending_dirty(); }
+
+  // Threads. A view belongs to one thread (any one, one per view): every
+  // operation above runs on it. Other threads reach the view only through
+  // its inbox: synchronised views post their commands, the message bus its
+  // messages; `wake` (called on the poster's thread) tells the view's
+  // thread to call process_updates.
+  void post_sync_operation(std::shared_ptr<const Pipe_modifier> command);
+  void set_wake(std::function<void()> wake) { inbox_m.set_wake(std::move(wake)); }
 
   // Switches.
   void set_showing_annotations(int on) { showing_annotations_m = on; }
@@ -113,6 +146,7 @@ class Viewer_view : public Image_view {
   void set_user(std::string user) { user_m = std::move(user); }
   void set_interaction_mode(int mode) { interaction_mode_m = mode; }
   void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
+  void set_hiding_image_info(int on) { hiding_image_info_m = on; }
 
   // Image_view.
   Application* get_application() const override { return app_m; }
@@ -132,6 +166,11 @@ class Viewer_view : public Image_view {
   int is_showing_ps_annotations() const override { return showing_ps_m; }
   int is_hiding_dcm_olys() const override { return hiding_dcm_olys_m; }
   int is_showing_overlay_plugins() const override { return showing_plugins_m; }
+  int is_hiding_image_info() const override { return hiding_image_info_m; }
+  int allows_dynamic_bar_position() const override { return 1; }
+  // Redraws the immediate drawing: the active overlay, then the layers'
+  // dynamic parts, which follow the new window at once.
+  void update_window_level() override;
   std::string get_user() const override { return user_m; }
   int get_tile_rows() const override { return rows_m; }
   int get_tile_columns() const override { return columns_m; }
@@ -144,9 +183,21 @@ class Viewer_view : public Image_view {
   void set_first_image(int index) override;
   int get_first_image() const override { return first_image_m; }
   int get_active_image() const override { return active_image_m; }
+  void next_image(int how) override;
+  void previous_image(int how) override;
+  int get_index_of_nearest_slice(const Vector* point, int& index) const override;
+  Stack* get_stack_unsafe() const override;
+  int get_image_index_at(int x, int y) const override;
+  int set_reduced_image_quality(int on) override;
+  int get_reduced_image_quality() const { return reduced_quality_m; }
+  Image_view_container* get_container() const override { return &services_m; }
+  int is_showing_stack() const override;
+  int is_showing_multiframe() const override;
+  int is_collection() const override;
   int allow_manual_calibration() const override { return allow_calibration_m; }
   int get_sync_group() const override { return sync_group_m; }
-  void set_sync_group(int group) { sync_group_m = group; }  // 0: in none
+  // Joins a synchronisation group of views (0: none); see view_sync.h.
+  void set_sync_group(int group);
 
  private:
   struct Image_slot;
@@ -155,7 +206,11 @@ class Viewer_view : public Image_view {
   class Operation_scope;
 
   Image_slot* slot(int image_index) const;
+  Image_slot* make_slot(const View_image* image);
   void layout_panes();
+  // Tiles that now show another image: the new one takes over the old one's
+  // presentation; images no longer shown let their pixels go.
+  void follow_shown_images(const std::vector<View_pane>& before);
   const View_pane* pane_of_image(int image_index) const;
   const View_pane* pane_at(int x, int y) const;
   int image_of(const QK_Overlay* overlay) const;
@@ -165,12 +220,21 @@ class Viewer_view : public Image_view {
   template <class Handler>
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
+  void redraw_immediate(bool refresh);
+  void take_posts();
+  // Applies a command to the pipeline of `image_index` (or the current one)
+  // and then to the other displayed pipelines: the tiles of a view show one
+  // stack and follow one presentation.
+  void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
 
   Application* app_m;
+  std::shared_ptr<Viewer_stack> stack_m;
+  mutable View_services services_m;
   std::vector<std::unique_ptr<Image_slot>> images_m;
   std::vector<std::unique_ptr<QK_Overlay>> removed_m;
   std::vector<View_pane> panes_m;
+  std::vector<Pane_layer*> layers_m;
   Image_display* display_m = nullptr;
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
@@ -191,8 +255,11 @@ class Viewer_view : public Image_view {
   int showing_ps_m = 1;
   int hiding_dcm_olys_m = 0;
   int showing_plugins_m = 1;
+  int hiding_image_info_m = 0;
   int interaction_mode_m = 1;
   int allow_calibration_m = 1;
   int sync_group_m = 0;
+  int reduced_quality_m = 0;
   std::string user_m;
+  View_inbox inbox_m;
 };

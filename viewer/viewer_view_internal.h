@@ -7,15 +7,16 @@
 
 #include "overlay/overlay.h"
 #include "viewer/dicom_image.h"
+#include "viewer/frame_surface.h"
 #include "viewer/viewer_pipeline.h"
 #include "viewer/viewer_view.h"
 
 struct Viewer_view::Image_slot {
-  std::unique_ptr<Dicom_image> image;
+  const View_image* image = nullptr;  // the view's stack holds it
   std::unique_ptr<Viewer_pipeline> pipe;
   std::vector<std::unique_ptr<QK_Overlay>> overlays;  // oldest first
   // The last rendered pane picture and the pipeline revision it shows.
-  std::vector<std::uint8_t> picture;
+  Pane_picture picture;
   unsigned long picture_revision = 0;
   bool has_picture = false;
 };

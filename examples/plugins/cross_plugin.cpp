@@ -33,8 +33,8 @@ constexpr double wheel_factor = 1.25;
 double scale_of(HDC dc) {
   XFORM x;
   if (dc == nullptr || dc->GetWorldTransform(x) == 0) return 1.0;
-  const double s = std::sqrt(std::fabs(static_cast<double>(x.eM11) * x.eM22 -
-                                       static_cast<double>(x.eM12) * x.eM21));
+  const double s = std::sqrt(
+      std::fabs(static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21));
   return s > 0.0 && std::isfinite(s) ? s : 1.0;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -287,25 +288,56 @@ TEST_F(Info_text, AnUpdateFromAnotherThreadIsDrawnOnTheSurfacesThread) {
   EXPECT_TRUE(display.immediate().empty());  // delivered once
 }
 
+TEST_F(Info_text, UpdatesFromAnotherThreadNeitherDrawThereNorBlockLayoutOrDestruction) {
+  make(patient_and_window);
+  Recording_display other(pane, pane);
+  lay_out();
+  std::atomic<bool> stop{false};
+  std::thread router_thread([&] {
+    while (!stop) {
+      send_dynamics(&display);
+      send_dynamics(&other);
+      Display_level level(10);
+      Message message(display_level_message_name, &level);
+      app.router_m.send(&message);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    Recording_display& surface = i % 2 != 0 ? other : display;
+    lay_out(&surface);
+    int top = 0, bottom = 0, left = 0, right = 0;
+    overlay->get_size_info(&surface, 0, 0, pane, pane, top, bottom, left, right);
+  }
+  overlay.reset();  // unsubscribes while the other thread may be delivering
+  stop = true;
+  router_thread.join();
+  // Whatever the other thread asked for was drawn here, by a layout.
+  for (const std::string& text : texts(display.immediate())) EXPECT_EQ(text, "W: 400 C: 40");
+}
+
 TEST_F(Info_text, ARefusedPrintfPartIsLoggedOnceAndShowsNothing) {
   Log_capture log;
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "%f";
   make(R"(<Modality_switch>[8,60,CS]</Modality_switch><default><UL><Elements>
-      <1><Format>W: [w,%n]|C: [c,%s]</Format>
+      <1><Format>W: [w,%n]|C: [c,%s]|H: [c,)" +
+       hundred + R"(]</Format>
          <Data><w>%window_width</w><c>%window_center</c></Data></1>
       </Elements></UL></default>)");
   lay_out();
   send_dynamics();
   lay_out(&display);
   send_dynamics();
-  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: |C: ", "W: |C: "}));
+  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: |C: |H: ", "W: |C: |H: "}));
   const std::vector<std::string> lines = lines_from(log, "Info_element");
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("Info_element::fetch_and_format - ERROR - Configuration error: ", 0), 0u)
         << line;
   }
   EXPECT_NE(lines[0].find("\"%n\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"%s\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("more than one conversion"), std::string::npos) << lines[2];
 }
 
 TEST_F(Info_text, MissingFormatAndMissingAttributesGiveEmptyLines) {

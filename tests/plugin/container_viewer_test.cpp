@@ -26,16 +26,14 @@ std::unique_ptr<Dicom_image> image() {
       Pixel_buffer(image_width, image_height, Pixel_storage::unsigned_16), Dicom_image_facts{});
 }
 
-// Two images side by side; the plug-in overlay is on the second, the
-// first is the active one.
+// Two images, the second shown with the plug-in overlay on it.
 class Container_on_viewer : public ::testing::Test {
  protected:
   Container_on_viewer() {
     view.set_display(&surface);
     view.add_image(image());
     view.add_image(image());
-    view.set_tile_layout(1, 2);
-    view.set_active_image(0);
+    view.set_first_image(1);
     overlay = static_cast<Plugin_overlay*>(
         view.add_overlay(std::make_unique<Plugin_overlay>(&view, nullptr, nullptr, nullptr), 1));
     view.update();
@@ -60,7 +58,7 @@ TEST_F(Container_on_viewer, TheWindowChangesOnTheOverlaysImage) {
   ASSERT_EQ(container->SetGrayscaleWindow(2048.0, 400.0), S_OK);
   EXPECT_EQ(state(1).window_center_m, 2048.0);
   EXPECT_EQ(state(1).window_width_m, 400.0);
-  EXPECT_EQ(state(0).window_center_m, before.window_center_m) << "not the active image's";
+  EXPECT_EQ(state(0).window_center_m, before.window_center_m) << "not the other image's";
   EXPECT_EQ(state(0).window_width_m, before.window_width_m);
 
   Log_capture log;

@@ -232,7 +232,10 @@ int Reference_view::get_pipe_index(const Image_pipeline* p) const {
 }
 
 std::unique_ptr<Image_pipeline> Reference_view::create_pipeline(const Tagparse*) {
-  return std::make_unique<Plane_pipeline>();
+  auto made = std::make_unique<Plane_pipeline>();
+  last_made_m = made.get();
+  ++made_m;
+  return made;
 }
 
 int Reference_view::get_image_index_at(int x, int y) const {

@@ -219,7 +219,9 @@ class Reference_view : public NT_Image_view {
   mutable Fixed_window window_m;
   std::vector<int> updates_m;
   std::vector<QK_Overlay*> deactivated_m;
-  std::vector<std::unique_ptr<Plane_pipeline>> made_pipes_m;
+  // The last pipeline made for the library (owned by whoever asked), and how many.
+  Plane_pipeline* last_made_m = nullptr;
+  int made_m = 0;
 
  private:
   mutable std::map<int, std::unique_ptr<Plane_pipeline>> pipes_m;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <limits>
 
 #include "tests/support/log_capture.h"
 #include "tests/viewer/viewer_test_support.h"
@@ -379,6 +380,56 @@ TEST(Font_cache, HelveticaIsTheInstalledSansFont) {
   EXPECT_EQ(Font_cache::family_for_s("DejaVu Serif"), "DejaVu Serif");
   EXPECT_EQ(Font_cache::effective_size_s(0), 12);
   EXPECT_EQ(Font_cache::effective_size_s(100000), Font_cache::max_size);
+}
+
+}  // namespace
+
+namespace {
+
+// Stored records and scripts can put anything anywhere in the int range: the
+// fuzz target of this surface found a text placed near INT_MAX, whose second
+// line's baseline overflowed. Each shape far out leaves the view as it was.
+TEST_F(Cairo_surface, ShapesAtTheEndsOfTheIntRangeDrawNothingAndDoNotOverflow) {
+  constexpr int far = std::numeric_limits<int>::max();
+  constexpr int near = std::numeric_limits<int>::min();
+  QK_String text(QK_Point(far - 3, far - 3), "two\nlines");
+  text.font_m.size_m = 20;
+  display_.set_color("#ffffff");
+  display_.add_string(text, 2);
+  display_.add_rectangle(QK_Rectangle(near, near, far, near + 1), 0);
+  display_.add_rectangle(QK_Rectangle(far, far, near, far - 1), 1);
+  display_.set_clip_rect(QK_Rectangle(near, near, far, far));
+  display_.add_line(QK_Line(far, far, far - 1, far));
+  display_.reset_clip();
+  const std::string icon = dir_.file("far.xpm");
+  std::ofstream(icon)
+      << "/* XPM */\nstatic char* far[] = {\n\"1 1 1 1\",\n\"r c #ff0000\",\n\"r\"};\n";
+  display_.add_bitmap(icon, QK_Rectangle(near, far - 10, far, far));
+  const auto png = written();
+  const Ink ink = ink_of(*png, 0, 0, png->width() - 1, png->height() - 1);
+  EXPECT_TRUE(ink.empty()) << ink.left << "," << ink.top << " " << ink.right << "," << ink.bottom;
+}
+
+}  // namespace
+
+namespace {
+
+// A dashed line from sixteen million pixels away shows the very dashes of
+// the same line started at 0 (both start a dash period apart), where Cairo
+// alone would wrap the far end around.
+TEST_F(Cairo_surface, AFarLineIsCutWithoutChangingItsDashes) {
+  std::vector<std::uint32_t> rows[2];
+  for (const int start : {0, -16000000}) {
+    display_.begin_frame();
+    display_.set_color("#ffffff");
+    display_.set_line_style(1);
+    display_.add_line(QK_Line(start, 50, 100, 50));
+    const auto png = written();
+    std::vector<std::uint32_t>& row = rows[start == 0 ? 0 : 1];
+    for (int y = 45; y <= 55; ++y)
+      for (int x = 0; x < png->width(); ++x) row.push_back(png->at(x, y));
+  }
+  EXPECT_EQ(rows[0], rows[1]);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "tests/viewer/viewer_test_support.h"
-#include "viewer/image_calibrations.h"
 #include "viewer/dicom_dataset.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
+#include "viewer/image_calibrations.h"
 #include "viewer/viewer_pipeline.h"
 
 namespace {
@@ -371,7 +371,8 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
   const std::string tiny = dir_.file("tiny.dcm");
   std::ofstream(tiny) << "DICM";
 
-  const std::string colour = dir_.file("colour.dcm");
+  // A colour image whose pixel data holds half a frame.
+  const std::string short_colour = dir_.file("short-colour.dcm");
   {
     DcmFileFormat file;
     DcmDataset* ds = file.getDataset();
@@ -386,9 +387,9 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
     ds->putAndInsertUint16(DCM_HighBit, 7);
     ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
     ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
-    const Uint8 rgb[12] = {};
-    ds->putAndInsertUint8Array(DCM_PixelData, rgb, 12);
-    ASSERT_TRUE(file.saveFile(colour.c_str(), EXS_LittleEndianExplicit).good());
+    const Uint8 rgb[6] = {};
+    ds->putAndInsertUint8Array(DCM_PixelData, rgb, 6);
+    ASSERT_TRUE(file.saveFile(short_colour.c_str(), EXS_LittleEndianExplicit).good());
   }
   // A JPEG 2000 stream DCMTK has no decoder for.
   const std::string jpeg2000 = dir_.file("jpeg2000.dcm");
@@ -426,8 +427,9 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
       {text, "not a DICOM file"},
       {tiny, "not a DICOM file"},
       {truncated, "truncated"},
-      {colour, "colour images are not supported"},
+      {short_colour, "holds less than one frame"},
       {jpeg2000, "cannot be decoded"},
+      {dir_.path().string(), "is a directory"},
   };
   for (const Bad_case& c : cases) {
     const std::string message = read_error(c.path);

@@ -135,7 +135,9 @@ TEST_F(Script_run, UnknownToolsAreFoundBeforeAnythingRuns) {
   Script_runner runner(view_, out_, dir_.file("records.txt"));
   std::string error;
   EXPECT_FALSE(runner.run(parsed("tool viewer_probe\nclick 10 10\ntool no_such_tool\n"), error));
-  EXPECT_EQ(error, "test.script:3: unknown tool \"no_such_tool\"");
+  EXPECT_EQ(error.rfind("test.script:3: unknown tool \"no_such_tool\" (the tools: ", 0), 0u)
+      << error;
+  EXPECT_NE(error.find("annotation_line, "), std::string::npos) << error;
   EXPECT_EQ(view_.overlay_count(0), 0u);  // the first line did not run
   EXPECT_TRUE(out_.str().empty());
 }

@@ -5,6 +5,7 @@
 #include "host/image_display.h"
 #include "host/image_pipeline.h"
 #include "host/image_view.h"
+#include "host/key_state.h"
 #include "host/pipe_overlay.h"
 #include "host/tagparse.h"
 #include "overlay/overlay_registry.h"
@@ -23,9 +24,14 @@ Probe_overlay::Probe_overlay(Image_view* view, Tagparse* config) : QK_Overlay(vi
 
 Probe_overlay::~Probe_overlay() { log_s().push_back("gone " + std::to_string(id_m)); }
 
+// The modifier keys held at the call follow, as the key state answers them.
 void Probe_overlay::note(const std::string& what, int x, int y) const {
+  std::string held;
+  if (GetKeyState(VK_SHIFT) < 0) held += " shift";
+  if (GetKeyState(VK_CONTROL) < 0) held += " ctrl";
+  if (GetKeyState(VK_MENU) < 0) held += " alt";
   log_s().push_back(what + " " + std::to_string(id_m) + " " + std::to_string(x) + "," +
-                    std::to_string(y));
+                    std::to_string(y) + held);
 }
 
 int Probe_overlay::pick(int x, int y) {
