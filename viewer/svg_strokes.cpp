@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -80,22 +81,76 @@ double device_scale(const cairo_matrix_t& m) {
   return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
 }
 
-// The start tag with its stroke width made one device pixel where the
-// drawing's own width gives less.
-std::string corrected_tag(std::string_view tag, const cairo_matrix_t& ctm) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  if (!find_attribute(tag, "stroke-width", begin, end)) return std::string(tag);
+// Largest stroke and text the surface draws, and the farthest reach of a
+// dashed stroke (beyond it the dashes would be counted in the millions).
+constexpr double max_stroke_pixels = 256.0;
+constexpr double max_font_pixels = 1024.0;
+constexpr double max_dashed_reach = 65536.0;
+
+std::string with_value(std::string_view tag, std::size_t begin, std::size_t end, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return std::string(tag.substr(0, begin)) + text + std::string(tag.substr(end));
+}
+
+double number_at(std::string_view tag, std::size_t begin, std::size_t end, bool& ok) {
   const std::string value(tag.substr(begin, end - begin));
   char* stop = nullptr;
-  const double width = std::strtod(value.c_str(), &stop);
+  const double v = std::strtod(value.c_str(), &stop);
+  ok = stop != value.c_str() && std::isfinite(v);
+  return v;
+}
+
+// The largest magnitude among the numbers of the element's geometry.
+double geometry_reach(std::string_view tag) {
+  double reach = 0.0;
+  for (const char* name : {"x", "y", "width", "height", "cx", "cy", "rx", "ry", "r", "x1", "y1",
+                           "x2", "y2", "d", "points"}) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (!find_attribute(tag, name, begin, end)) continue;
+    const std::string value(tag.substr(begin, end - begin));
+    for (const char* p = value.c_str(); *p != '\0';) {
+      char* stop = nullptr;
+      const double v = std::strtod(p, &stop);
+      if (stop == p) {
+        ++p;
+        continue;
+      }
+      reach = std::isfinite(v) ? std::fmax(reach, std::fabs(v)) : HUGE_VAL;
+      p = stop;
+    }
+  }
+  return reach;
+}
+
+// The start tag with its stroke width between one and max_stroke_pixels
+// device pixels, its font size at most max_font_pixels, and no dashes when
+// it reaches too far.
+std::string corrected_tag(std::string_view tag, const cairo_matrix_t& ctm) {
   const double s = device_scale(ctm);
-  if (stop == value.c_str() || !std::isfinite(width) || !std::isfinite(s) || s <= 0.0 ||
-      width * s >= 1.0)
-    return std::string(tag);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", 1.0 / s);
-  return std::string(tag.substr(0, begin)) + text + std::string(tag.substr(end));
+  if (!std::isfinite(s) || s <= 0.0) return std::string(tag);
+  std::string out(tag);
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool ok = false;
+  if (find_attribute(out, "stroke-width", begin, end)) {
+    const double width = number_at(out, begin, end, ok);
+    if (ok && width * s < 1.0) out = with_value(out, begin, end, 1.0 / s);
+    if (ok && width * s > max_stroke_pixels)
+      out = with_value(out, begin, end, max_stroke_pixels / s);
+  }
+  if (find_attribute(out, "font-size", begin, end)) {
+    const double size = number_at(out, begin, end, ok);
+    if (ok && size * s > max_font_pixels) out = with_value(out, begin, end, max_font_pixels / s);
+  }
+  if (find_attribute(out, "stroke-dasharray", begin, end) &&
+      geometry_reach(out) * s + std::fmax(std::fabs(ctm.x0), std::fabs(ctm.y0)) >
+          max_dashed_reach) {
+    std::size_t name = out.rfind("stroke-dasharray", begin);
+    out.erase(name, end + 1 - name);
+  }
+  return out;
 }
 
 // The end of a markup construct starting at `i` (a comment, a CDATA

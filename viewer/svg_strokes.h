@@ -5,7 +5,10 @@
 // width is set from the transform in force at its element (`base`, the
 // root's user space to surface pixels, then the transforms of the groups
 // around it). Shapes are drawn without anti-aliasing, as every other item
-// of the surface.
+// of the surface. Stored pictures come from outside: strokes and texts are
+// kept to sizes a pane can show, and a dashed stroke that reaches far
+// beyond any pane is drawn solid, so that no picture costs more than a
+// moment to draw.
 #pragma once
 
 #include <cairo.h>
