@@ -3,6 +3,7 @@
 #include <emf2svg.h>
 #include <librsvg/rsvg.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -24,8 +25,25 @@ namespace {
 constexpr const char* where = "Emf_playback::make";
 // Pictures played into pictures: the library nests them one deep.
 constexpr int max_nesting = 4;
+// The largest layer a picture is drawn on (a surface is no larger).
+constexpr double max_layer_side = 16384.0;
+
+// A placement cairo can use: finite and invertible.
+bool usable(const cairo_matrix_t& m) {
+  cairo_matrix_t inverse = m;
+  return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
+         std::isfinite(m.x0) && std::isfinite(m.y0) &&
+         cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
 
 void warn(const std::string& why) { qk_log(qk_log_level::warning, where, why); }
+
+// The player and the SVG library with the font libraries below it keep
+// caches of their own; panes on threads of their own take turns with them.
+std::mutex& player_lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // Device pixels of a picture -> the coordinates `dest` is given in, so
 // that the picture's frame covers `dest` (both with inclusive corners).
@@ -44,12 +62,8 @@ cairo_matrix_t matrix_of(const XFORM& x) {
   return m;
 }
 
-// libemf2svg's SVG of the prepared picture, or "".
+// libemf2svg's SVG of the prepared picture, or "" (under player_lock).
 std::string svg_of(std::vector<std::uint8_t>& bits) {
-  // The player keeps no state between calls; one conversion at a time
-  // all the same, as nothing promises more.
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
   generatorOptions options{};
   char no_namespace[] = "";
   options.nameSpace = no_namespace;
@@ -67,6 +81,7 @@ std::string svg_of(std::vector<std::uint8_t>& bits) {
 }  // namespace
 
 Emf_playback::~Emf_playback() {
+  std::lock_guard<std::mutex> guard(player_lock());
   for (Layer& layer : layers_m)
     if (layer.handle != nullptr) g_object_unref(layer.handle);
 }
@@ -93,6 +108,10 @@ struct Builder {
     cairo_matrix_init_translate(&shift, input.bounds_left, input.bounds_top);
     Emf_playback::Layer layer;
     cairo_matrix_multiply(&layer.matrix, &shift, &device_to_surface);
+    if (!usable(layer.matrix)) {
+      warn("The picture cannot be placed: its frame or transform maps it onto nothing.");
+      return;
+    }
     const std::string svg = svg_of(input.bits);
     if (svg.empty()) {
       warn("The metafile player cannot convert the picture.");
@@ -130,6 +149,7 @@ struct Builder {
 std::shared_ptr<const Emf_playback> Emf_playback::make(HENHMETAFILE metafile, const RECT& dest) {
   if (metafile == nullptr) return nullptr;
   std::shared_ptr<Emf_playback> playback(new Emf_playback);
+  std::lock_guard<std::mutex> guard(player_lock());
   cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
   Builder{playback->layers_m}.add(*metafile, dest, identity, 0);
@@ -138,15 +158,47 @@ std::shared_ptr<const Emf_playback> Emf_playback::make(HENHMETAFILE metafile, co
 }
 
 void Emf_playback::paint(cairo_t* cr) const {
-  for (const Layer& layer : layers_m) {
+  // Drawn on a layer of its own over the part of the surface the clip
+  // lets through: whatever goes wrong in a stored picture stays there, and
+  // never puts the surface's context (and every later item) in error.
+  double x1 = 0.0;
+  double y1 = 0.0;
+  double x2 = 0.0;
+  double y2 = 0.0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const double left = std::floor(x1);
+  const double top = std::floor(y1);
+  const double width = std::ceil(x2) - left;
+  const double height = std::ceil(y2) - top;
+  if (!(width >= 1.0 && height >= 1.0 && width <= max_layer_side && height <= max_layer_side))
+    return;
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                       static_cast<int>(height));
+  cairo_t* layer_cr = cairo_create(target);
+  cairo_translate(layer_cr, -left, -top);
+  {
+    std::lock_guard<std::mutex> guard(player_lock());
+    for (const Layer& layer : layers_m) {
+      cairo_save(layer_cr);
+      cairo_transform(layer_cr, &layer.matrix);
+      const RsvgRectangle viewport{0.0, 0.0, layer.width, layer.height};
+      GError* error = nullptr;
+      if (!rsvg_handle_render_document(layer.handle, layer_cr, &viewport, &error) &&
+          error != nullptr)
+        g_error_free(error);
+      cairo_restore(layer_cr);
+    }
+  }
+  const bool drawn = cairo_status(layer_cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(layer_cr);
+  if (drawn) {
+    cairo_surface_flush(target);
     cairo_save(cr);
-    cairo_transform(cr, &layer.matrix);
-    const RsvgRectangle viewport{0.0, 0.0, layer.width, layer.height};
-    GError* error = nullptr;
-    if (!rsvg_handle_render_document(layer.handle, cr, &viewport, &error) && error != nullptr)
-      g_error_free(error);
+    cairo_set_source_surface(cr, target, left, top);
+    cairo_paint(cr);
     cairo_restore(cr);
   }
+  cairo_surface_destroy(target);
 }
 
 std::vector<std::string> Emf_playback::documents() const {

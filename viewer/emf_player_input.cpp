@@ -1,6 +1,7 @@
 #include "viewer/emf_player_input.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "plugin/emf_format.h"
@@ -17,6 +18,8 @@ struct Record_rule {
 };
 
 namespace type {
+constexpr std::uint32_t set_world_transform = 35;
+constexpr std::uint32_t modify_world_transform = 36;
 constexpr std::uint32_t polypolyline = 7;
 constexpr std::uint32_t polypolygon = 8;
 constexpr std::uint32_t create_pen = 38;
@@ -121,6 +124,21 @@ bool text_fits(const std::uint8_t* r, std::uint32_t size, std::uint32_t char_siz
   return off_dx == 0 || (off_dx >= 76 && fits(std::uint64_t{off_dx} + dx_size, size));
 }
 
+// World transforms within what any view uses: scales and shears far beyond
+// the largest zoom, shifts far beyond any window. Others (a factor of 1e38,
+// not a number) would take the rasterizer past its coordinates.
+bool transform_usable(const std::uint8_t* r) {
+  constexpr float max_linear = 1024.0F;
+  constexpr float max_shift = 1.0e7F;
+  for (int i = 0; i < 6; ++i) {
+    float v = 0.0F;
+    const std::uint32_t bits = read_u32(r + 8 + 4 * i);
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v) || std::fabs(v) > (i < 4 ? max_linear : max_shift)) return false;
+  }
+  return true;
+}
+
 bool record_fits(const Record_rule& rule, const std::uint8_t* r, std::uint32_t size) {
   if (size < rule.min) return false;
   if (rule.count_offset != 0 && !fits(std::uint64_t{rule.min} + std::uint64_t{rule.per_item} *
@@ -141,6 +159,9 @@ bool record_fits(const Record_rule& rule, const std::uint8_t* r, std::uint32_t s
     case type::ext_create_pen:
       // No bitmap pattern: its header and bits would be read unchecked.
       return read_u32(r + 16) == 0 && read_u32(r + 24) == 0;
+    case type::set_world_transform:
+    case type::modify_world_transform:
+      return transform_usable(r);
     default:
       return true;
   }

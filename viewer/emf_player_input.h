@@ -8,7 +8,7 @@
 //    known exactly.
 //  - Only records the player draws correctly and whose sizes fit what they
 //    hold are passed on; the others (bitmaps, comments, palettes ...) are
-//    left out and counted.
+//    left out and counted, and so are world transforms beyond any view's.
 //  - Pens: the player takes the width of extended pens only, so simple
 //    pens are passed as extended geometric pens of the same width, and
 //    cosmetic pens as geometric pens of width 0 (the SVG step makes them

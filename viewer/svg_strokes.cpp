@@ -81,11 +81,12 @@ double device_scale(const cairo_matrix_t& m) {
   return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
 }
 
-// Largest stroke and text the surface draws, and the farthest reach of a
-// dashed stroke (beyond it the dashes would be counted in the millions).
+// Largest stroke and text the surface draws, and the most dashes along a
+// stroke's reach (beyond, they would be counted in the millions, at any
+// scale).
 constexpr double max_stroke_pixels = 256.0;
 constexpr double max_font_pixels = 1024.0;
-constexpr double max_dashed_reach = 65536.0;
+constexpr double max_dashes = 10000.0;
 
 std::string with_value(std::string_view tag, std::size_t begin, std::size_t end, double value) {
   char text[64];
@@ -101,32 +102,40 @@ double number_at(std::string_view tag, std::size_t begin, std::size_t end, bool&
   return v;
 }
 
+// The sum (`largest` false) or the largest magnitude of the numbers of an
+// attribute; infinite when one is no finite number.
+double numbers_of(std::string_view tag, const char* name, bool largest) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  if (!find_attribute(tag, name, begin, end)) return 0.0;
+  const std::string value(tag.substr(begin, end - begin));
+  double result = 0.0;
+  for (const char* p = value.c_str(); *p != '\0';) {
+    char* stop = nullptr;
+    const double v = std::strtod(p, &stop);
+    if (stop == p) {
+      ++p;
+      continue;
+    }
+    if (!std::isfinite(v)) return HUGE_VAL;
+    result = largest ? std::fmax(result, std::fabs(v)) : result + std::fabs(v);
+    p = stop;
+  }
+  return result;
+}
+
 // The largest magnitude among the numbers of the element's geometry.
 double geometry_reach(std::string_view tag) {
   double reach = 0.0;
   for (const char* name : {"x", "y", "width", "height", "cx", "cy", "rx", "ry", "r", "x1", "y1",
-                           "x2", "y2", "d", "points"}) {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    if (!find_attribute(tag, name, begin, end)) continue;
-    const std::string value(tag.substr(begin, end - begin));
-    for (const char* p = value.c_str(); *p != '\0';) {
-      char* stop = nullptr;
-      const double v = std::strtod(p, &stop);
-      if (stop == p) {
-        ++p;
-        continue;
-      }
-      reach = std::isfinite(v) ? std::fmax(reach, std::fabs(v)) : HUGE_VAL;
-      p = stop;
-    }
-  }
+                           "x2", "y2", "d", "points"})
+    reach = std::fmax(reach, numbers_of(tag, name, true));
   return reach;
 }
 
 // The start tag with its stroke width between one and max_stroke_pixels
 // device pixels, its font size at most max_font_pixels, and no dashes when
-// it reaches too far.
+// more than max_dashes would fit along its reach.
 std::string corrected_tag(std::string_view tag, const cairo_matrix_t& ctm) {
   const double s = device_scale(ctm);
   if (!std::isfinite(s) || s <= 0.0) return std::string(tag);
@@ -145,8 +154,7 @@ std::string corrected_tag(std::string_view tag, const cairo_matrix_t& ctm) {
     if (ok && size * s > max_font_pixels) out = with_value(out, begin, end, max_font_pixels / s);
   }
   if (find_attribute(out, "stroke-dasharray", begin, end) &&
-      geometry_reach(out) * s + std::fmax(std::fabs(ctm.x0), std::fabs(ctm.y0)) >
-          max_dashed_reach) {
+      !(geometry_reach(out) <= max_dashes * numbers_of(out, "stroke-dasharray", false))) {
     std::size_t name = out.rfind("stroke-dasharray", begin);
     out.erase(name, end + 1 - name);
   }

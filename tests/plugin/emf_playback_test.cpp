@@ -142,6 +142,35 @@ TEST(Emf_playback, APicturePlayedIntoARecordingLandsWhereItWasPlayed) {
   EXPECT_EQ(surface.red_in_column(30 + 2 * 20, 40, 100), 1);
 }
 
+TEST(Emf_playback, APictureBeyondTheRasterizerLeavesTheRestOfTheSurfaceDrawn) {
+  // A world transform far beyond what the rasterizer can hold.
+  const RECT frame = frame_of_pixels(reference_dc(), 0, 0, Surface::width - 1, Surface::height - 1);
+  HDC dc = create_enh_metafile(reference_dc(), &frame);
+  XFORM extreme;
+  extreme.eM11 = -1.7e38F;
+  extreme.eM12 = 1.5F;
+  extreme.eM21 = -1.5F;
+  extreme.eM22 = 0.0F;
+  extreme.eDx = 60.0F;
+  extreme.eDy = 2.0F;
+  dc->SetWorldTransform(extreme);
+  dc->SelectPen(red, 3, Device_context::ps_dash);
+  dc->Rectangle(2, 2, 20, 15);
+  dc->Ellipse(5, 5, 25, 25);
+  const Enh_metafile_ptr picture(close_enh_metafile(dc));
+  ASSERT_NE(picture, nullptr);
+  Cairo_display display(Surface::width, Surface::height);
+  const RECT all{0, 0, Surface::width - 1, Surface::height - 1};
+  display.add_enh_metafile(picture.get(), &all);
+  display.set_color("#ff0000");
+  display.add_line(QK_Line(10, 150, 200, 150));
+  cairo_surface_t* surface = display.render();
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(data + 150 * stride)[100] & 0xffffff, 0xff0000u)
+      << "the item after the picture";
+}
+
 TEST(Emf_playback, WhatCannotBePlayedIsLeftOutWithAWarning) {
   Log_capture log;
   Enh_metafile damaged;
