@@ -1,15 +1,13 @@
 // Reading DICOM files: any bytes either give an image whose pixels and
 // attributes can all be read, or an error text; never a crash, an
 // out-of-bounds read or an unbounded allocation.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/input_file.h"
 #include "host/image_attributes.h"
 #include "viewer/dicom_reader.h"
 
@@ -24,14 +22,6 @@ constexpr Dicom_tag probed_tags[] = {
 };
 constexpr unsigned long max_probed_values = 4;
 
-// The input goes to an in-memory file the reader opens by path.
-const std::string& input_path(int& fd) {
-  static int file = memfd_create("fuzz_dicom", 0);
-  static const std::string path = "/proc/self/fd/" + std::to_string(file);
-  fd = file;
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -40,11 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  int fd = -1;
-  const std::string& path = input_path(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0) fuzz_fail("no input file");
-  if (size != 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-    fuzz_fail("input file not written");
+  const std::string& path = fuzz_input_file(data, size);
 
   std::string error;
   const std::unique_ptr<Dicom_image> image = read_dicom_image(path, error);

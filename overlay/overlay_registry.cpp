@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/pipe_overlay.h"
 #include "overlay/overlay.h"
 
 namespace {
@@ -45,6 +46,11 @@ bool is_registered_overlay_type(std::string_view type) {
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   return r.factories.find(type) != r.factories.end();
+}
+
+const char* restoring_overlay_type(const Pipe_overlay& record) {
+  const char* owner = record.get_value("owner_type");
+  return owner != nullptr ? owner : record.get_value("type");
 }
 
 std::vector<std::string> registered_overlay_types() {

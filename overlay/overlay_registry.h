@@ -11,6 +11,7 @@
 #include <vector>
 
 class Image_view;
+class Pipe_overlay;
 class QK_Overlay;
 class Tagparse;
 
@@ -21,6 +22,10 @@ bool register_overlay_type(std::string type, Overlay_factory factory);
 // A new overlay of the class stored as `type`, or null for an unknown type.
 std::unique_ptr<QK_Overlay> make_overlay(std::string_view type, Image_view* view, Tagparse* config);
 bool is_registered_overlay_type(std::string_view type);
+// The registered type that restores a stored record: its "owner_type" when
+// it has one (an overlay stored under the "type" of one of its parts names
+// its own type there), else its "type"; null when it has neither.
+const char* restoring_overlay_type(const Pipe_overlay& record);
 // Every registered type, sorted.
 std::vector<std::string> registered_overlay_types();
 

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxpm-dev libemf-dev libpng-dev libemf2svg-dev librsvg2-dev
-  dcmtk python3-pydicom
+  dcmtk python3-pydicom dicom3tools
 )
 missing=()
 for p in "${packages[@]}"; do

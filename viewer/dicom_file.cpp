@@ -15,6 +15,7 @@
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_series_facts.h"
 #include "viewer/jpeg_pixel_check.h"
+#include "viewer/rle_pixel_check.h"
 
 namespace {
 
@@ -106,8 +107,15 @@ bool count_frames(DcmItem* ds, Dicom_image_facts& facts, std::vector<std::string
     why = "no Pixel Data (7FE0,0010)";
     return false;
   }
+  // A Pixel Data element stored under another value representation (OV, say)
+  // is not pixel data DCMTK can read.
+  auto* pixel_data = dynamic_cast<DcmPixelData*>(element);
+  if (pixel_data == nullptr) {
+    why = std::string("Pixel Data (7FE0,0010) has the value representation ") +
+          DcmVR(element->getVR()).getVRName() + ", not OB or OW";
+    return false;
+  }
   long long held = declared;
-  auto* pixel_data = static_cast<DcmPixelData*>(element);
   DcmPixelSequence* sequence = nullptr;
   E_TransferSyntax original = EXS_Unknown;
   const DcmRepresentationParameter* parameter = nullptr;
@@ -221,15 +229,21 @@ bool Dicom_file::decode_frame(int frame, Pixel_buffer& pixels, std::string& erro
   std::string why;
   auto* ds = static_cast<DcmDataset*>(dataset_m->get_item());
   const DcmXfer transfer(ds->getOriginalXfer());
-  // DCMTK's JPEG decoder can stall on malformed marker segments: check them first.
-  if (transfer.isEncapsulated() && !jpeg_checked_m) {
-    if (!check_jpeg_pixel_data(ds, why)) {
+  // DCMTK's JPEG decoder can stall on malformed marker segments and its RLE
+  // decoder reads beyond a fragment on bad segment offsets: check them first.
+  if (transfer.isEncapsulated() && !compressed_checked_m) {
+    const char* malformed = nullptr;
+    if (!check_jpeg_pixel_data(ds, why))
+      malformed = "JPEG";
+    else if (!check_rle_pixel_data(ds, why))
+      malformed = "RLE";
+    if (malformed != nullptr) {
       error = path_m + ": compressed pixel data in transfer syntax \"" + transfer.getXferName() +
-              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed JPEG data (" + why +
-              ")";
+              "\" (" + transfer.getXferID() + ") cannot be decoded: malformed " + malformed +
+              " data (" + why + ")";
       return false;
     }
-    jpeg_checked_m = true;
+    compressed_checked_m = true;
   }
   if (!decode_dicom_frame(dataset_m->get_item(), facts_m, frame, pixels, why)) {
     error = path_m + (facts_m.frame_count_m > 1 ? " frame " + std::to_string(frame + 1) : "") +

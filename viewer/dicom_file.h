@@ -80,6 +80,6 @@ class Dicom_file {
   std::vector<std::string> warnings_m;
   mutable std::mutex lock_m;
   mutable std::unique_ptr<Dicom_dataset> dataset_m;
-  mutable bool jpeg_checked_m = false;
+  mutable bool compressed_checked_m = false;  // the JPEG and RLE structure checks passed
   bool taken_m = false;
 };

@@ -1,13 +1,9 @@
 #include "viewer/jpeg_pixel_check.h"
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcpixseq.h>
-#include <dcmtk/dcmdata/dcpxitem.h>
-#include <dcmtk/dcmdata/dctk.h>
-
 #include <optional>
 #include <span>
 
+#include "viewer/encapsulated_pixel_data.h"
 #include "viewer/jpeg_marker_check.h"
 
 namespace {
@@ -20,35 +16,6 @@ std::optional<Jpeg_coding> jpeg_coding(E_TransferSyntax transfer) {
 
 bool starts_with_soi(std::span<const std::uint8_t> data) {
   return data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-}
-
-bool fragment_bytes(DcmObject* object, std::span<const std::uint8_t>& data) {
-  if (object->ident() != EVR_pixelItem) return false;
-  auto* item = static_cast<DcmPixelItem*>(object);
-  if (item->getLength() == 0) return true;
-  Uint8* bytes = nullptr;
-  if (item->getUint8Array(bytes).bad() || bytes == nullptr) return false;
-  data = std::span<const std::uint8_t>(bytes, item->getLength());
-  return true;
-}
-
-// What the item holding the pixel data says the frames are.
-struct Frame_layout {
-  Uint16 rows = 0;
-  Uint16 columns = 0;
-  Sint32 frames = 1;
-};
-
-Frame_layout frame_layout(DcmObject* holder) {
-  Frame_layout layout;
-  if (holder == nullptr || (holder->ident() != EVR_item && holder->ident() != EVR_dataset))
-    return layout;
-  auto* item = static_cast<DcmItem*>(holder);
-  item->findAndGetUint16(DCM_Rows, layout.rows);
-  item->findAndGetUint16(DCM_Columns, layout.columns);
-  if (item->findAndGetSint32(DCM_NumberOfFrames, layout.frames).bad() || layout.frames < 1)
-    layout.frames = 1;
-  return layout;
 }
 
 // A frame whose size differs from Rows and Columns would be decoded into a
@@ -109,23 +76,10 @@ bool check_fragments(DcmPixelSequence* sequence, Jpeg_coding coding, const Frame
 }  // namespace
 
 bool check_jpeg_pixel_data(DcmItem* dataset, std::string& why) {
-  if (dataset == nullptr) return true;
-  // The same search DCMTK's chooseRepresentation makes.
-  DcmStack stack;
-  stack.push(dataset);
-  while (dataset->search(DCM_PixelData, stack, ESM_afterStackTop, OFTrue).good()) {
-    DcmObject* object = stack.top();
-    if (object == nullptr || object->ident() != EVR_PixelData) continue;
-    auto* pixel_data = static_cast<DcmPixelData*>(object);
-    E_TransferSyntax original = EXS_Unknown;
-    const DcmRepresentationParameter* parameter = nullptr;
-    pixel_data->getOriginalRepresentationKey(original, parameter);
-    const std::optional<Jpeg_coding> coding = jpeg_coding(original);
-    DcmPixelSequence* sequence = nullptr;
-    if (!coding || pixel_data->getEncapsulatedRepresentation(original, parameter, sequence).bad() ||
-        sequence == nullptr)
-      continue;
-    if (!check_fragments(sequence, *coding, frame_layout(stack.elem(1)), why)) return false;
-  }
-  return true;
+  return for_each_encapsulated_pixel_data(
+      dataset,
+      [&why](DcmPixelSequence* sequence, E_TransferSyntax transfer, const Frame_layout& layout) {
+        const std::optional<Jpeg_coding> coding = jpeg_coding(transfer);
+        return !coding || check_fragments(sequence, *coding, layout, why);
+      });
 }

@@ -1,22 +1,30 @@
 #include "viewer/script_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "host/application.h"
 #include "host/image_display.h"
 #include "host/key_state.h"
+#include "host/message_router.h"
 #include "host/pipe_commands.h"
 #include "host/qk_types.h"
 #include "host/tagparse.h"
+#include "overlay/display_level_message.h"
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
+#include "viewer/cad_findings.h"
 #include "viewer/plugin_script.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
 #include "viewer/view_commands.h"
 #include "viewer/view_records.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view.h"
 
 namespace {
@@ -35,7 +43,21 @@ std::string printable(const std::string& value) {
 bool is_pointer_event(Script_op op) {
   return op == Script_op::press || op == Script_op::release || op == Script_op::move ||
          op == Script_op::drag || op == Script_op::click || op == Script_op::double_click ||
-         op == Script_op::wheel;
+         op == Script_op::wheel || op == Script_op::hover;
+}
+
+// The tooltip at a point, one line of the run per line of the tooltip.
+std::string hover_text(Viewer_view& view, int x, int y) {
+  std::string tooltip;
+  if (!tooltip_at(view, x, y, tooltip)) return "no tooltip";
+  std::string text = "tooltip:";
+  std::size_t start = 0;
+  while (start <= tooltip.size()) {
+    const std::size_t end = std::min(tooltip.find('\n', start), tooltip.size());
+    text += "\n    " + windows1252_to_utf8(tooltip.substr(start, end - start));
+    start = end + 1;
+  }
+  return text;
 }
 
 // A script command as a pipeline command, or null for other commands.
@@ -54,6 +76,16 @@ std::unique_ptr<Pipe_modifier> pipeline_command(const Script_command& c) {
     default:
       return nullptr;
   }
+}
+
+// The level of the information text, as the host's menu sends it.
+void send_display_level(Viewer_view& view, int level) {
+  Application* app = view.get_application();
+  Message_router* router = app != nullptr ? app->get_message_router() : nullptr;
+  if (router == nullptr) return;
+  Display_level payload(level);
+  Message message(display_level_message_name, &payload);
+  router->send(&message);
 }
 
 }  // namespace
@@ -87,7 +119,13 @@ bool Script_runner::check(const Interaction_script& script, std::string& error) 
 }
 
 void Script_runner::process_all_updates() {
-  for (Viewer_view* view : views_m) view->process_updates();
+  // A repaint may ask other views for one (the source of localizer lines
+  // does): views repaint again while any did, once a view more at most.
+  for (std::size_t pass = 0; pass <= views_m.size(); ++pass) {
+    bool repainted = false;
+    for (Viewer_view* view : views_m) repainted = view->process_updates() || repainted;
+    if (!repainted) break;
+  }
 }
 
 bool Script_runner::run(const Interaction_script& script, std::string& error) {
@@ -154,6 +192,9 @@ bool Script_runner::run_pointer(const Script_command& c, std::string& result) {
     }
     case Script_op::wheel:
       result = taken(view.wheel(c.x, c.y, static_cast<short>(c.value)));
+      return true;
+    case Script_op::hover:
+      result = hover_text(view, c.x, c.y);
       return true;
     default:
       return false;
@@ -228,6 +269,12 @@ bool Script_runner::run_view_command(const Script_command& c, std::string& resul
     case Script_op::sync:
       view.set_sync_group(c.x);
       break;
+    case Script_op::info_level:
+      send_display_level(view, c.x);
+      break;
+    case Script_op::info:
+      view.set_hiding_image_info(c.x);
+      break;
     default:
       return false;
   }
@@ -252,6 +299,7 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   bool done = true;
   switch (c.op) {
     case Script_op::tool: {
+      if (run_view_tool(c, result)) break;
       const QK_Overlay* overlay = current().create_overlay(c.text);
       if (overlay == nullptr) {
         done = fail("tool \"" + c.text + "\" cannot be made (no image shown?)");
@@ -283,6 +331,11 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
     case Script_op::view:
       current_m = static_cast<std::size_t>(c.x - 1);
       break;
+    case Script_op::localizer:
+    case Script_op::navigation:
+    case Script_op::scout:
+      if (!run_reference_command(views_m, current(), c, error)) done = fail(error);
+      break;
     default:
       if (run_pointer(c, result) || run_key(c, result)) break;
       if (current().get_pipeline(current().get_active_image()) == nullptr) {
@@ -294,6 +347,22 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   }
   hold(extra, false);
   return done;
+}
+
+// A view tool becomes the view's tool, and the view goes into its mode;
+// another overlay made by `tool` ends the tool's mode, so that presses work
+// on the overlays again.
+bool Script_runner::run_view_tool(const Script_command& c, std::string& result) {
+  Viewer_view& view = current();
+  const std::optional<int> mode = view_tool_mode(c.text);
+  if (!mode) {
+    if (view.get_view_tool() != nullptr) view.set_interaction_mode(0);
+    return false;
+  }
+  view.set_view_tool(make_overlay(c.text, &view, view.get_tool_config(c.text)));
+  view.set_interaction_mode(*mode);
+  result = "view tool, mode " + std::string(interaction_mode_name(*mode));
+  return true;
 }
 
 void Script_runner::save_all() {

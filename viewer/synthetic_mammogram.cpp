@@ -69,6 +69,7 @@ Dicom_file_contents make_synthetic_mammogram(const Synthetic_mammogram_view& vie
   contents.photometric_m = "MONOCHROME2";
   contents.attributes_m = {
       {make_dicom_tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.1.2"},  // For Presentation
+      {make_dicom_tag(0x0008, 0x0018), "2.25.301234567890123456789012345678901236"},
       {make_dicom_tag(0x0008, 0x0060), "MG"},
       {make_dicom_tag(0x0008, 0x0068), "FOR PRESENTATION"},
       {make_dicom_tag(0x0008, 0x0070), "liboverlay synthetic phantom"},

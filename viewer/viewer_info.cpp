@@ -32,7 +32,10 @@ const Tagparse* Viewer_info_display::get_config_section(const std::string& name)
   return find_child_section(configuration_m, name);
 }
 
-void Viewer_info_display::forget_images() { images_m.clear(); }
+void Viewer_info_display::forget_view(Viewer_view& view) {
+  for (auto it = images_m.begin(); it != images_m.end();)
+    it = it->first.first == &view ? images_m.erase(it) : std::next(it);
+}
 
 Im_info_overlay* Viewer_info_display::get_overlay(const Viewer_view& view, int image_index) const {
   const auto it = images_m.find({&view, image_index});
@@ -71,10 +74,12 @@ void Viewer_info_display::view_state_changed(Viewer_view& /*view*/, Image_displa
 }
 
 void resolve_icon_folder(Tagparse& configuration, const std::string& configuration_file) {
-  Tagparse* bar = find_child_section(&configuration, "bitmap_bar");
-  Tagparse* folder = find_child_section(bar, "folder");
-  if (folder == nullptr) return;
-  const std::filesystem::path path(folder->get_value());
-  if (path.is_absolute()) return;
-  folder->set_value((std::filesystem::path(configuration_file).parent_path() / path).string());
+  const auto resolve = [&](Tagparse* folder) {
+    if (folder == nullptr || folder->get_value().empty()) return;
+    const std::filesystem::path path(folder->get_value());
+    if (path.is_absolute()) return;
+    folder->set_value((std::filesystem::path(configuration_file).parent_path() / path).string());
+  };
+  resolve(find_child_section(find_child_section(&configuration, "bitmap_bar"), "folder"));
+  resolve(configuration.find_tag("overlay.icon_folder"));  // the CAD pictures
 }

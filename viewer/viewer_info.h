@@ -34,11 +34,9 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
 
   void layout_pane(Viewer_view& view, Image_display* surface, const View_pane& pane) override;
   void view_state_changed(Viewer_view& view, Image_display* surface) override;
-
-  // Forgets every image's overlay and bar: a view whose images were
-  // replaced gets new ones at its next repaint. Call it before a view
-  // served here is destroyed.
-  void forget_images();
+  // Drops the view's overlays and bars: the view gets new ones at its next
+  // repaint.
+  void forget_view(Viewer_view& view) override;
   // The overlay and the bar of a view's image laid out before, or null.
   Im_info_overlay* get_overlay(const Viewer_view& view, int image_index) const;
   Bitmap_bar* get_bar(const Viewer_view& view, int image_index) const;
@@ -55,6 +53,7 @@ class Viewer_info_display : public Pane_layer, private IImage_info_provider {
   std::map<std::pair<const Viewer_view*, int>, std::unique_ptr<Image_info>> images_m;
 };
 
-// Makes a relative "bitmap_bar.folder" of the configuration relative to
-// the folder of the configuration file it came from.
+// Makes the relative icon folders of the configuration ("bitmap_bar.folder",
+// and "overlay.icon_folder" of the CAD pictures) relative to the folder of
+// the configuration file it came from.
 void resolve_icon_folder(Tagparse& configuration, const std::string& configuration_file);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "host/image_display.h"
 #include "viewer/dicom_image.h"
 #include "viewer/image_calibrations.h"
 #include "viewer/view_image.h"
@@ -38,27 +39,61 @@ bool horizontal_vertical(const Pixel_spacing& spacing, double& x, double& y) {
 
 Viewer_pipeline::Viewer_pipeline(const View_image* image, int image_index, Image_view* view,
                                  Image_calibrations* calibrations)
-    : image_m(image),
-      image_index_m(image_index),
+    : image_index_m(image_index),
       view_m(view),
       calibrations_m(calibrations),
       model_attributes_m(image, image_index) {
-  if (image_m != nullptr) {
-    const Dicom_image_facts& facts = image_m->facts();
-    if (facts.is_colour()) {
-      // Colour is shown as it is stored: the identity window over 0..255.
-      state_m.window_center_m = 128.0;
-      state_m.window_width_m = 256.0;
-      state_m.window_description_m = "default";
-    } else if (facts.has_window_m) {
-      state_m.window_center_m = facts.window_center_m;
-      state_m.window_width_m = facts.window_width_m;
-      state_m.window_description_m = "default";
-    } else {
-      window_pending_m = true;
-    }
-  }
+  id_m = image_index;
+  take_image(image);
   update_geometry();
+}
+
+void Viewer_pipeline::take_image(const View_image* image) {
+  image_m = image;
+  pixels_m.reset();
+  decode_error_m.clear();
+  renderer_m.reset();
+  range_known_m = false;
+  window_pending_m = false;
+  if (image_m == nullptr) return;
+  const Dicom_image_facts& facts = image_m->facts();
+  if (facts.is_colour()) {
+    // Colour is shown as it is stored: the identity window over 0..255.
+    state_m.window_center_m = 128.0;
+    state_m.window_width_m = 256.0;
+    state_m.window_description_m = "default";
+  } else if (facts.has_window_m) {
+    state_m.window_center_m = facts.window_center_m;
+    state_m.window_width_m = facts.window_width_m;
+    state_m.window_description_m = "default";
+  } else {
+    window_pending_m = true;
+  }
+}
+
+int Viewer_pipeline::init(const IImage_pipe_container* /*container*/, int id, Image_view* view,
+                          IImage_provider* provider, int /*flags*/) {
+  const auto* image = dynamic_cast<const View_image*>(provider);
+  if (image == nullptr) return 0;
+  id_m = id;
+  view_m = view;
+  model_attributes_m = Model_attribute_source(image, image_index_m);
+  take_image(image);
+  update_geometry();
+  return 1;
+}
+
+void Viewer_pipeline::set_output(Image_display* surface, int x, int y, int width, int height) {
+  output_m = surface;
+  set_pane(x, y, width, height);
+}
+
+void Viewer_pipeline::flush(int /*a*/, int /*b*/, int /*c*/) {
+  auto* frame = dynamic_cast<Frame_surface*>(output_m);
+  if (frame == nullptr) return;
+  Pane_picture picture;
+  render(picture);
+  frame->put_pane_picture(origin_x_m, origin_y_m, picture);
 }
 
 bool Viewer_pipeline::ensure_pixels() const {
@@ -261,7 +296,15 @@ IImage_provider* Viewer_pipeline::get_image_provider() const {
 }
 
 int Viewer_pipeline::get_photometric() const {
-  return image_m != nullptr ? image_m->photometric_code() : -1;
+  if (image_m == nullptr) return -1;
+  switch (image_m->photometric_code()) {
+    case 0:
+      return 1;  // MONOCHROME1
+    case 1:
+      return 2;  // MONOCHROME2
+    default:
+      return 0;
+  }
 }
 
 unsigned short Viewer_pipeline::get_pixel_depth() const {

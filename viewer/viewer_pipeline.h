@@ -71,6 +71,11 @@ class Viewer_pipeline : public Image_pipeline {
   int is_flipped_horizontally() const override;
   int is_flipped_vertically() const override { return 0; }
   IM_ORIG_LAT get_original_image_laterality() const override;
+  // Mirrored synchronisation (viewer_pipeline_mirroring.cpp): on when the
+  // application's "viewer.mirrored_sync" is 1; a left and a right breast are
+  // shown mirrored unless one of them is flipped.
+  int get_mirrored_sync_enabled() const override;
+  int same_mirroring(IM_ORIG_LAT laterality, int flip, int flipped_horizontally) const override;
 
   // Content.
   int get_tissue_region(QK_Rectangle& rect) const override;
@@ -83,6 +88,7 @@ class Viewer_pipeline : public Image_pipeline {
   int get_photometric() const override;
   int is_cropping_applied() const override;
   unsigned short get_pixel_depth() const override;
+  int is_virtual_3d() const override;
   int get_lookup_table(long& first, long& end,
                        Auto_heap_storage_pointer<unsigned char>& table) const override;
   const View_image* get_image() const { return image_m; }
@@ -104,6 +110,14 @@ class Viewer_pipeline : public Image_pipeline {
   void set_compressed_state(const Viewer_compressed_state& state) { compressed_state_m = state; }
 
   void get_state(Internal_pipe_state& state) const override;
+  // A pipeline made by the view for an image the library chooses:
+  // `provider` must be one of the viewer's images (else 0); flush renders
+  // it on the surface given to set_output.
+  int init(const IImage_pipe_container* container, int id, Image_view* view,
+           IImage_provider* provider, int flags) override;
+  void set_output(Image_display* surface, int x, int y, int width, int height) override;
+  void flush(int a, int b, int c) override;
+  int get_id() const override { return id_m; }
   void set_state(const Internal_pipe_state& state) override;
   Image_view* get_view() const override { return view_m; }
 
@@ -129,6 +143,8 @@ class Viewer_pipeline : public Image_pipeline {
 
  private:
   void update_geometry();
+  // Takes `image` as the pipeline's image, with its first window.
+  void take_image(const View_image* image);
   // Decodes the pixels when they are not held; false when they cannot be.
   bool ensure_pixels() const;
   // The range of the pixel values as the first window, when the header has none.
@@ -136,7 +152,9 @@ class Viewer_pipeline : public Image_pipeline {
   // Smallest and largest stored value of the decoded pixels (found once).
   void pixel_range(int& low, int& high) const;
 
-  const View_image* image_m;
+  const View_image* image_m = nullptr;
+  int id_m = 0;
+  Image_display* output_m = nullptr;
   mutable std::shared_ptr<const Dicom_image> pixels_m;
   mutable std::string decode_error_m;
   mutable bool window_pending_m = false;

@@ -91,6 +91,7 @@ std::string usage_text() {
          "  --config FILE         application configuration (tagged text)\n"
          "  --catalog FILE        localisation catalog (tagged text)\n"
          "  --user NAME           the current user, stored with new overlays\n"
+         "  --cad FILE.dcm        a Mammography CAD SR: its findings on the first view's image\n"
          "general:\n"
          "  -q, --quiet           print errors only\n"
          "  -v, --verbose         print details of the images and stacks too\n"
@@ -148,10 +149,10 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.command = Viewer_options::Command::help;
       return Parse_outcome::run;
     }
-    const bool takes_value = option == "--image" || option == "--series" || option == "--out" ||
-                             option == "--records" || option == "--config" ||
-                             option == "--catalog" || option == "--user" || option == "--size" ||
-                             option == "--layout" || option == "--builtin-view";
+    const bool takes_value =
+        option == "--image" || option == "--series" || option == "--out" || option == "--records" ||
+        option == "--config" || option == "--catalog" || option == "--user" || option == "--size" ||
+        option == "--layout" || option == "--builtin-view" || option == "--cad";
     if (!takes_value) {
       message = option.rfind('-', 0) == 0 ? "unknown option " + option
                                           : "unexpected argument \"" + option + "\"";
@@ -182,6 +183,8 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.catalog = value;
     } else if (option == "--user") {
       options.user = value;
+    } else if (option == "--cad") {
+      options.cad = value;
     } else if (option == "--size") {
       if (!parse_picture_size(value, options.width, options.height, why)) {
         message = why;

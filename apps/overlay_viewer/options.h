@@ -43,6 +43,7 @@ struct Viewer_options {
   std::string config;
   std::string catalog;
   std::string user;
+  std::string cad;  // a Mammography CAD SR whose findings the first view shows
   int width = default_picture_width;
   int height = default_picture_height;
   int layout_rows = 1;

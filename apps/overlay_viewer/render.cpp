@@ -6,8 +6,10 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "host/application.h"
+#include "viewer/cad_findings.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
@@ -153,9 +155,9 @@ int render_views(const Viewer_options& options) {
                std::filesystem::path(options.config).parent_path().string());
   View_grid grid(&app, options.layout_rows, options.layout_columns, options.width, options.height,
                  &plugins);
-  // The corner text and status icons of the configuration, over every pane
-  // of every view (gone before the views).
-  Viewer_info_display info(&app, app.get_configuration());
+  // The corner text and status icons of the configuration over every pane,
+  // one display for each view (a view may run on a thread of its own).
+  std::vector<std::unique_ptr<Viewer_info_display>> info;
   if (static_cast<int>(stacks.size()) > grid.size())
     warn(std::to_string(stacks.size() - static_cast<std::size_t>(grid.size())) +
          " stack(s) not shown: the layout has " + std::to_string(grid.size()) + " view(s)");
@@ -185,13 +187,16 @@ int render_views(const Viewer_options& options) {
     Viewer_view& view = grid.view(v);
     view.set_user(options.user);
     view.set_tool_configuration(app.get_tool_configurations());
-    view.add_pane_layer(&info);
+    info.push_back(std::make_unique<Viewer_info_display>(&app, app.get_configuration()));
+    view.add_pane_layer(info.back().get());
     if (static_cast<std::size_t>(v) < stacks.size())
       view.set_stack(stacks[static_cast<std::size_t>(v)]);
     view.update();
     describe_view(view, grid.size() > 1 ? "view " + std::to_string(v + 1) + " " : "",
                   options.verbosity, out);
   }
+  if (!options.cad.empty())
+    show_cad_sr(grid.view(0), grid.view(0).get_first_image(), options.cad, out);
   if (!runner.run(script, error)) return fail(error);
 
   // Leaving the images stores their overlays, as the workstation does.

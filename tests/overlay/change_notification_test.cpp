@@ -231,6 +231,16 @@ TEST(Change_notification, EveryStoredChangeIsToldExactlyOnce) {
 
 // The types the registry's own tests add to it stand for no overlay.
 bool is_test_type(const std::string& type) { return type.rfind("registry_test_", 0) == 0; }
+// Shown and stored, but never drawn or edited by the user; the one change a
+// user makes to them (a CAD finding's switch) is tested with them. A plug-in
+// overlay's edits are its plug-in's: a committed picture is told once
+// (tests/plugin).
+bool is_not_editable(const std::string& type) {
+  for (const char* t : {"icon", "reject_icon", "mammo_cad_icon", "annotation_polypoint",
+                        "mammo_cad_finding", "mammo_cad_manufact_icon", "overlay_plugin_restore"})
+    if (type == t) return true;
+  return false;
+}
 
 // Types the host never stores (the view tools) have no stored change to tell.
 bool is_never_stored(const std::string& type) {
@@ -239,13 +249,9 @@ bool is_never_stored(const std::string& type) {
   return overlay != nullptr && overlay->host_can_save_state() == 0;
 }
 
-// The plug-in overlay's edits are its plug-in's; a committed picture is
-// told once (tests/plugin).
-bool is_edited_by_its_plugin(const std::string& type) { return type == "overlay_plugin_restore"; }
-
 TEST(Change_notification, EveryRegisteredTypeHasARow) {
   for (const std::string& type : registered_overlay_types()) {
-    if (is_test_type(type) || is_never_stored(type) || is_edited_by_its_plugin(type)) continue;
+    if (is_test_type(type) || is_not_editable(type) || is_never_stored(type)) continue;
     bool found = false;
     for (const Editable_case& c : editable_cases) found = found || type == c.type;
     EXPECT_TRUE(found) << type << " has no row in the table of editable types";

@@ -120,7 +120,7 @@ TEST_F(Dicom_files, PhotometricAndRescaleAreKept) {
   Viewer_pipeline pipe(image.get(), 0, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(pipe.get_rescale_slope(), 2.5);
   EXPECT_DOUBLE_EQ(pipe.get_rescale_intercept(), -1024.0);
-  EXPECT_EQ(pipe.get_photometric(), 0);
+  EXPECT_EQ(pipe.get_photometric(), 1);  // the pipeline says MONOCHROME1 by its digit
 }
 
 struct Spacing_case {
@@ -418,6 +418,35 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
     ASSERT_TRUE(file.saveFile(jpeg2000.c_str(), EXS_JPEG2000LosslessOnly).good());
   }
 
+  // Pixel Data under the value representation OV: not pixel data.
+  const std::string pixel_data_ov = dir_.file("pixel-data-ov.dcm");
+  {
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(good.c_str()).good());
+    DcmDataset* ds = file.getDataset();
+    delete ds->remove(DCM_PixelData);
+    auto* element = new DcmOther64bitVeryLong(DcmTag(DCM_PixelData, EVR_OV));
+    const Uint64 values[2] = {1, 2};
+    element->putUint64Array(values, 2);
+    ds->insert(element);
+    ASSERT_TRUE(file.saveFile(pixel_data_ov.c_str(), EXS_LittleEndianExplicit).good());
+  }
+
+  // RLE whose second segment offset points far outside its fragment.
+  const std::string rle = dir_.file("rle-offsets.dcm");
+  {
+    Dicom_file_contents encoded = contents;
+    encoded.transfer_m = Dicom_transfer::rle;
+    ASSERT_TRUE(write_dicom_file(encoded, rle, error)) << error;
+    std::fstream file(rle, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string header("\x02\0\0\0\x40\0\0\0", 8);  // two segments, the first at 64
+    const std::size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(at + 8));
+    file.write("\xff\xff\xff\x7f", 4);
+  }
+
   struct Bad_case {
     std::string path;
     std::string words;
@@ -430,6 +459,8 @@ TEST_F(Dicom_files, BadFilesAreRefusedWithAMessageNamingThem) {
       {short_colour, "holds less than one frame"},
       {jpeg2000, "cannot be decoded"},
       {dir_.path().string(), "is a directory"},
+      {pixel_data_ov, "Pixel Data (7FE0,0010) has the value representation OV"},
+      {rle, "malformed RLE data (fragment 1: an RLE segment starts beyond the end of the fragment"},
   };
   for (const Bad_case& c : cases) {
     const std::string message = read_error(c.path);

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/message_router.h"
 #include "info/bitmap_bar.h"
+#include "info/dynamics_message.h"
 #include "info/fontsize.h"
 #include "overlay/display_level.h"
 #include "tests/viewer/viewer_test_support.h"
@@ -25,6 +27,7 @@
 #include "viewer/synthetic_mammogram.h"
 #include "viewer/viewer_application.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_stack.h"
 #include "viewer/viewer_view.h"
 
 namespace {
@@ -126,17 +129,88 @@ TEST_F(Viewer_corner_text, TheWindowLineFollowsAWindowLevelDragAndIsAllThatIsRed
   view_->set_interaction_mode(5);  // window/level
   ASSERT_NE(view_->create_overlay("window_level"), nullptr);
   // At the default sensitivity the window of 12 stored bits moves 10 a
-  // pixel; on a MONOCHROME2 image rightwards lowers the centre, upwards
-  // narrows the window: from 1000 / 500 to 400 / 40.
+  // pixel; rightwards raises the centre (a MONOCHROME2 image), upwards
+  // narrows the window: from 1000 / 500 to 400 / 960.
   pipe()->set_window(500, 1000);
   view_->process_updates();
   ASSERT_NE(view_->press(100, 600, 1), 0);
   view_->process_updates();
   display.clear();
   ASSERT_NE(view_->drag(146, 540, 1), 0);
-  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: 400 C: 40", "Zoom: 0.62"}));
+  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: 400 C: 960", "Zoom: 0.62"}));
   for (const std::string& call : display.calls())
     EXPECT_EQ(call.find("add_"), std::string::npos) << call;
+}
+
+TEST_F(Viewer_corner_text, ScriptsChooseTheDisplayLevelAndHideTheInformation) {
+  load_example_config();
+  Recording_display display(640, 800);
+  show(display);
+  struct Step {
+    std::string line;
+    bool study_shown;  // the level-3 line
+    bool name_shown;   // a level-0 line
+  };
+  for (const Step& step : std::vector<Step>{{"info_level 2", false, true},
+                                            {"info_level 3", true, true},
+                                            {"info hide", false, false},
+                                            {"info show", true, true}}) {
+    Interaction_script script;
+    std::string error;
+    ASSERT_TRUE(parse_interaction_script(step.line + "\n", "steps", script, error)) << error;
+    std::ostringstream out;
+    Script_runner runner(*view_, out, dir_.file("records.txt"));
+    ASSERT_TRUE(runner.run(script, error)) << error;
+    const std::vector<std::string> shown = texts(display.retained());
+    EXPECT_EQ(contains(shown, "Study: 20240101"), step.study_shown) << step.line;
+    EXPECT_EQ(contains(shown, "Phantom Synthetic"), step.name_shown) << step.line;
+  }
+  for (const char* bad : {"info maybe\n", "info_level 11\n", "info_level -1\n"}) {
+    Interaction_script script;
+    std::string error;
+    EXPECT_FALSE(parse_interaction_script(bad, "bad", script, error)) << bad;
+  }
+}
+
+TEST_F(Viewer_corner_text, ANewStackShowsItsOwnPatientAndLeavesNoOverlayOfTheOldOne) {
+  load_example_config();
+  Recording_display display(640, 800);
+  show(display);
+  // Two images side by side, then a stack of one: nothing made for the
+  // second image may hear the surface's messages any more.
+  std::string error;
+  view_->add_image(read_dicom_image(dir_.file("mammogram.dcm"), error));
+  view_->set_tile_layout(1, 2);
+  view_->update();
+  Dicom_file_contents other = make_synthetic_mammogram();
+  for (Dicom_attribute& a : other.attributes_m)
+    if (a.tag_m == make_dicom_tag(0x0010, 0x0010)) a.value_m = "Other^Patient";
+  ASSERT_TRUE(write_dicom_file(other, dir_.file("other.dcm"), error)) << error;
+  auto stack = std::make_shared<Viewer_stack>();
+  stack->add_image(read_dicom_image(dir_.file("other.dcm"), error));
+  view_->set_stack(stack);
+  display.clear();
+  view_->update();
+  const std::vector<std::string> shown = texts(display.retained());
+  EXPECT_TRUE(contains(shown, "Patient Other"));
+  EXPECT_FALSE(contains(shown, "Phantom Synthetic"));
+  view_->update_window_level();  // reaches only overlays of live pipelines
+  EXPECT_EQ(texts(display.immediate()),
+            (std::vector<std::string>{"W: 2000 C: 1900", "Zoom: 0.31"}));
+}
+
+TEST_F(Viewer_corner_text, ALayerAndItsViewMayGoInEitherOrder) {
+  load_example_config();
+  Recording_display display(640, 800);
+  show(display);
+  info_.reset();  // leaves the view
+  view_->update();
+  EXPECT_TRUE(texts(display.retained()).empty());
+  info_ = std::make_unique<Viewer_info_display>(&app_, app_.get_configuration());
+  view_->add_pane_layer(info_.get());
+  view_->update();
+  view_.reset();  // drops what the layer made for it
+  EXPECT_EQ(app_.get_message_router()->subscriber_count(dynamics_message_name(&display)), 0);
 }
 
 TEST_F(Viewer_corner_text, HiddenInformationIsNotDrawn) {
