@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_log.h"
 #include "fuzz/record_text.h"
 #include "host/tagparse.h"
+#include "plugin/com_object.h"
 #include "plugin/metafile_dc.h"
 #include "plugin/plugin_host.h"
 #include "plugin/plugin_overlay.h"
@@ -23,18 +24,8 @@ constexpr int record_id = 1;
 constexpr int image_index = 0;
 
 // A plug-in that keeps the text it is given and draws a line.
-class Echo_plugin final : public IOverlayPlugin {
+class Echo_plugin final : public Com_object<IOverlayPlugin> {
  public:
-  HRESULT QueryInterface(const IID&, void** out) override {
-    if (out != nullptr) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++references; }
-  std::uint32_t Release() override {
-    const std::uint32_t left = --references;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT Draw(IOverlayView* view) override {
     HDC dc = nullptr;
     long l = 0;
@@ -93,7 +84,6 @@ class Echo_plugin final : public IOverlayPlugin {
     return S_OK;
   }
   std::string state;
-  std::uint32_t references = 0;
 
  private:
   ~Echo_plugin() override = default;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugin/com_object.h"
 #include "plugin/overlay_plugin_api.h"
 
 namespace {
@@ -49,25 +50,10 @@ HDC call_context(IOverlayView* view) {
   return dc;
 }
 
-class Cross_plugin final : public IOverlayPlugin {
+class Cross_plugin final : public Com_object<IOverlayPlugin> {
  public:
   explicit Cross_plugin(IOverlayPluginContainer* container) : container_m(container) {
     container_m->AddRef();
-  }
-
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-    *out = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  std::uint32_t AddRef() override { return ++references_m; }
-  std::uint32_t Release() override {
-    const std::uint32_t left = --references_m;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT Draw(IOverlayView* view) override {
@@ -221,7 +207,6 @@ class Cross_plugin final : public IOverlayPlugin {
   }
 
   IOverlayPluginContainer* container_m;
-  std::uint32_t references_m = 0;
   bool placed_m = false;
   bool dragging_m = false;
   long x_m = 0;

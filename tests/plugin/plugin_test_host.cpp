@@ -9,22 +9,12 @@ namespace {
 
 std::string point(long x, long y) { return std::to_string(x) + "," + std::to_string(y); }
 
+std::string button_call(const char* name, long button, unsigned long flags, long x, long y) {
+  return std::string(name) + " " + std::to_string(button) + " " + std::to_string(flags) + " " +
+         point(x, y);
+}
+
 }  // namespace
-
-HRESULT Fake_plugin::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-  *out = static_cast<IUnknown*>(this);
-  AddRef();
-  return S_OK;
-}
-
-std::uint32_t Fake_plugin::Release() {
-  const std::uint32_t left = --references;
-  if (left == 0) delete this;
-  return left;
-}
 
 Fake_plugin::~Fake_plugin() {
   if (on_destroy) on_destroy(container.get());
@@ -97,26 +87,17 @@ HRESULT Fake_plugin::OnKeyUp(IOverlayView* view, unsigned int a, unsigned int b,
 
 HRESULT Fake_plugin::OnButtonDown(IOverlayView* view, long button, unsigned long flags, long x,
                                   long y, VARIANT_BOOL* handled) {
-  return event(
-      view,
-      "OnButtonDown " + std::to_string(button) + " " + std::to_string(flags) + " " + point(x, y),
-      handled);
+  return event(view, button_call("OnButtonDown", button, flags, x, y), handled);
 }
 
 HRESULT Fake_plugin::OnButtonUp(IOverlayView* view, long button, unsigned long flags, long x,
                                 long y, VARIANT_BOOL* handled) {
-  return event(
-      view,
-      "OnButtonUp " + std::to_string(button) + " " + std::to_string(flags) + " " + point(x, y),
-      handled);
+  return event(view, button_call("OnButtonUp", button, flags, x, y), handled);
 }
 
 HRESULT Fake_plugin::OnDoubleClick(IOverlayView* view, long button, unsigned long flags, long x,
                                    long y, VARIANT_BOOL* handled) {
-  return event(
-      view,
-      "OnDoubleClick " + std::to_string(button) + " " + std::to_string(flags) + " " + point(x, y),
-      handled);
+  return event(view, button_call("OnDoubleClick", button, flags, x, y), handled);
 }
 
 HRESULT Fake_plugin::OnMouseMove(IOverlayView* view, unsigned long flags, long x, long y,

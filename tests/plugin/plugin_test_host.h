@@ -12,19 +12,16 @@
 #include <vector>
 
 #include "host/image_attributes.h"
+#include "plugin/com_object.h"
 #include "plugin/enh_metafile.h"
 #include "plugin/plugin_host.h"
 #include "plugin/plugin_overlay.h"
 #include "tests/support/test_host.h"
 #include "viewer/recording_display.h"
 
-class Fake_plugin final : public IOverlayPlugin {
+class Fake_plugin final : public Com_object<IOverlayPlugin> {
  public:
   explicit Fake_plugin(IOverlayPluginContainer* container) : container(container) {}
-
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  std::uint32_t AddRef() override { return ++references; }
-  std::uint32_t Release() override;
 
   HRESULT Draw(IOverlayView* view) override;
   HRESULT get_IsComplete(VARIANT_BOOL* complete) override;
@@ -63,7 +60,6 @@ class Fake_plugin final : public IOverlayPlugin {
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   Com_ptr<IOverlayPluginContainer> container;
-  std::uint32_t references = 0;
 
  private:
   ~Fake_plugin() override;
