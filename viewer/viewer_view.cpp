@@ -300,7 +300,10 @@ void Viewer_view::redraw_immediate(bool refresh) {
   const bool active_shown =
       active_m != nullptr && (pane_of_image(image_of(active_m)) != nullptr ||
                               (reference_m != nullptr && reference_m->owns(active_m)));
-  if (refresh || active_shown) display_m->refresh();
+  // The drawing of an overlay that is no longer active (deactivated,
+  // removed, discarded) goes with it.
+  if (refresh || active_shown || immediate_drawn_m) display_m->refresh();
+  immediate_drawn_m = active_shown;
   if (active_shown) active_m->draw();
   for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
 }

@@ -346,6 +346,8 @@ class Viewer_view : public NT_Image_view {
   const std::thread::id home_thread_m = std::this_thread::get_id();
   std::atomic<std::thread::id> operating_thread_m{};
   bool update_pending_m = false;
+  // The surface holds an active overlay's immediate drawing.
+  bool immediate_drawn_m = false;
   int update_requests_m = 0;
   int dirty_messages_m = 0;
   int last_x_m = 0;
