@@ -96,7 +96,7 @@ std::unique_ptr<Dicom_image> mammogram() {
 
 struct Window_command : Pipe_modifier {
   explicit Window_command(double centre) : centre_m(centre) {}
-  void modify_pipe(Image_pipeline* pipe) override {
+  void modify_pipe(Image_pipeline* pipe) const override {
     if (auto* viewer_pipe = dynamic_cast<Viewer_pipeline*>(pipe))
       viewer_pipe->set_window(centre_m, 3000.0);
   }
@@ -120,21 +120,24 @@ class Scene {
     view_m.process_updates();
     benchmark::DoNotOptimize(display_m.render());
   }
-  void press(int x, int y) {
-    view_m.press(x, y, 1);
+  int press(int x, int y) {
+    const int taken = view_m.press(x, y, 1);
     frame();
+    return taken;
   }
-  void release(int x, int y) {
-    view_m.release(x, y, 1);
+  int release(int x, int y) {
+    const int taken = view_m.release(x, y, 1);
     frame();
+    return taken;
   }
   void click(int x, int y) {
     press(x, y);
     release(x, y);
   }
-  void drag(int x, int y) {
-    view_m.drag(x, y, 1);
+  int drag(int x, int y) {
+    const int taken = view_m.drag(x, y, 1);
     frame();
+    return taken;
   }
   void double_click(int x, int y) {
     view_m.press(x, y, 1);
@@ -287,14 +290,18 @@ void run_events(benchmark::State& state, const Subject* subject, int others) {
   for (auto _ : state) {
     const int dx = step++ % 2 == 0 ? -3 : 0;
     const QK_Point g = subject->grab;
-    scene.press(g.x_m, g.y_m);
+    int taken = scene.press(g.x_m, g.y_m);
     auto start = Clock::now();
-    scene.drag(g.x_m + dx - 1, g.y_m);
+    taken &= scene.drag(g.x_m + dx - 1, g.y_m);
     best[0] = std::min(best[0], ms_since(start));
-    scene.drag(g.x_m + dx, g.y_m);
+    taken &= scene.drag(g.x_m + dx, g.y_m);
     start = Clock::now();
-    scene.release(g.x_m + dx, g.y_m);
+    taken &= scene.release(g.x_m + dx, g.y_m);
     best[1] = std::min(best[1], ms_since(start));
+    if (taken == 0) {
+      state.SkipWithError("the subject did not take the press, drag and release");
+      return;
+    }
     start = Clock::now();
     scene.repaint();
     best[2] = std::min(best[2], ms_since(start));
@@ -486,7 +493,7 @@ int main(int argc, char** argv) {
                                    others)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(others == 1000 ? 6 : 12);
+          ->Iterations(others == 1000 ? 60 : 12);
   for (const bool texts : {false, true})
     for (const int n : {10, 100, 1000})
       benchmark::RegisterBenchmark(

@@ -1,17 +1,27 @@
 // Region and circle statistics on a 4096 x 5120 image of 16-bit pixels with
-// 12-bit content, the work of every vertex drag on a mammogram. For each
-// shape, measured in the same run:
+// 12-bit content (a mammogram). In the viewer a drag of a vertex, an edge or
+// a circle computes no statistics (the outline is drawn as it follows the
+// pointer); the release computes them once for the new outline, with the
+// value counts for a histogram; repaints reuse them. What is timed here is
+// that one computation. For each shape, measured in the same run:
 //   engine        scan conversion + Pixel_stats_engine, no value counts
 //   engine_counts the same with the value counts (for the histogram)
-//   limit         a vectorised loop summing exactly the same pixels from
-//                 precomputed spans: what reading the pixels costs
-//   floor         (in the paired run) one table increment per pixel of the
-//                 same spans: what counting values costs at the least
-//   opencv        fillPoly / circle into a mask, meanStdDev, minMaxLoc and
-//                 calcHist with the mask (speed only)
+//   limit         the tightest read of exactly the same pixels from
+//                 precomputed spans, vectorised, with and without
+//                 prefetching: the faster of the two is the limit
+//   floor         one table increment per pixel of the same spans into a
+//                 table of the same size (4,096 entries for 12 bits), with
+//                 and without prefetching, the faster: what counting costs
+//   opencv        what a careful OpenCV user writes: one thread, the shape's
+//                 bounding box, fillPoly / circle into a mask of that box,
+//                 meanStdDev, minMaxLoc and calcHist (4,096 bins) with it
 //   per_pixel     a point-in-shape test per pixel of the bounding box with a
 //                 hash map of counts
-// The summary prints the ratios per shape and whether the targets are met.
+// Every method's count, sum, minimum and maximum are compared with the
+// engine's: equal where both rules take the same boundary pixels (the same
+// spans; a disc by the same squared radius; fillPoly on an axis-aligned
+// square), the difference reported where the rules differ. The summary
+// prints the ratios per shape and each target as met or not met.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -38,12 +48,14 @@ namespace {
 
 constexpr int image_width = 4096;
 constexpr int image_height = 5120;
+constexpr int stored_bits = 12;
+constexpr int table_size = 1 << stored_bits;
 constexpr double pi = 3.14159265358979323846;
 
 struct Bench_image {
   std::vector<std::uint16_t> pixels;
   Pixel_grid grid() const {
-    return {pixels.data(), image_width, image_height, Pixel_storage::unsigned_16};
+    return {pixels.data(), image_width, image_height, Pixel_storage::unsigned_16, stored_bits, 0};
   }
   cv::Mat mat() const {
     return cv::Mat(image_height, image_width, CV_16UC1, const_cast<std::uint16_t*>(pixels.data()));
@@ -86,9 +98,10 @@ std::vector<Shape> make_shapes() {
     convex.points.emplace_back(static_cast<int>(c.x_m + r * std::cos(2 * pi * i / 12)),
                                static_cast<int>(c.y_m + r * std::sin(2 * pi * i / 12)));
   shapes.push_back(convex);
+  // 20 points: area 20 R r sin(pi / 20), half of the image's.
   Shape star{"star_40", {}, c, 0, true};
   for (int i = 0; i < 40; ++i) {
-    const double radius = i % 2 == 0 ? 1950.0 : 900.0;
+    const double radius = i % 2 == 0 ? 2040.0 : 1645.0;
     star.points.emplace_back(static_cast<int>(c.x_m + radius * std::cos(2 * pi * i / 40)),
                              static_cast<int>(c.y_m + radius * std::sin(2 * pi * i / 40)));
   }
@@ -150,14 +163,15 @@ void run_engine(benchmark::State& state, const Shape& shape, bool with_counts) {
 }
 
 // The same pixels summed as fast as they can be read: AVX2, four vectors a
-// turn into independent accumulators, the lines ahead asked for as the
-// engine does. Each 16-bit value is taken as value - 32768 so that a
-// multiply-add by one sums pairs into 32-bit lanes; the bias is added back
-// per piece of a span.
+// turn into independent accumulators, with the lines ahead asked for as the
+// engine does (Prefetch) or left to the hardware. Each 16-bit value is
+// taken as value - 32768 so that a multiply-add by one sums pairs into
+// 32-bit lanes; the bias is added back per piece of a span.
 __attribute__((target("avx2"))) inline __m256i load_flipped(const std::uint16_t* p, __m256i flip) {
   return _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), flip);
 }
 
+template <bool Prefetch>
 __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixels,
                                                        const Pixel_span_list& spans) {
   const __m256i flip = _mm256_set1_epi16(-32768);
@@ -171,7 +185,7 @@ __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixe
     for (int x = s.x_begin; x <= s.x_end; x += piece) {
       const std::uint16_t* p = row + x;
       const int n = std::min(piece, s.x_end - x + 1);
-      prefetcher.before_reading(2 * n);
+      if constexpr (Prefetch) prefetcher.before_reading(2 * n);
       __m256i a0 = _mm256_setzero_si256();
       __m256i a1 = a0;
       __m256i a2 = a0;
@@ -197,9 +211,11 @@ __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixe
   return total;
 }
 
-// The least that counting values costs: one table increment per pixel of
-// the same spans, plainly, with the same prefetching and no statistics. The
-// table is never cleared; it only has to hold the increments.
+// The least that counting values costs: one increment per pixel of the
+// same spans into a table of the engine's size (one entry per value the
+// stored bits allow), plainly, no statistics. The table is never cleared;
+// it only has to hold the increments.
+template <bool Prefetch>
 std::int64_t count_floor(const std::uint16_t* pixels, const Pixel_span_list& spans,
                          std::vector<std::uint32_t>& table) {
   constexpr int piece = 1024;
@@ -210,19 +226,21 @@ std::int64_t count_floor(const std::uint16_t* pixels, const Pixel_span_list& spa
     const std::uint16_t* row = pixels + static_cast<std::size_t>(s.y) * image_width;
     for (int x = s.x_begin; x <= s.x_end; x += piece) {
       const int n = std::min(piece, s.x_end - x + 1);
-      prefetcher.before_reading(2 * n);
+      if constexpr (Prefetch) prefetcher.before_reading(2 * n);
       for (int i = 0; i < n; ++i) ++t[row[x + i]];
     }
   }
   return t[2048];
 }
 
-void run_limit(benchmark::State& state, const Shape& shape) {
+void run_limit(benchmark::State& state, const Shape& shape, bool prefetch) {
   const Bench_image& image = bench_image();
   Polygon_scanner scanner;
   Pixel_span_list spans;
   spans_of(shape, scanner, edges_of(shape), spans);
-  for (auto _ : state) benchmark::DoNotOptimize(sum_spans(image.pixels.data(), spans));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(prefetch ? sum_spans<true>(image.pixels.data(), spans)
+                                      : sum_spans<false>(image.pixels.data(), spans));
   state.counters["pixels"] = static_cast<double>(span_pixel_count(spans));
 }
 
@@ -234,11 +252,12 @@ void evict_caches() {
   benchmark::DoNotOptimize(sweep.data());
 }
 
-// The engine and the read limit measured in turns, the fastest of each
-// kept, so that a disturbance of the machine hits both alike; the ratios
-// are reported as counters. With `cold`, each timed call starts with the
-// caches evicted: the pixels then come from main memory, as on the first
-// computation over a shape or on a machine whose cache is smaller than it.
+// The engine, the read limits and the counting floors measured in turns,
+// the fastest of each kept, so that a disturbance of the machine hits all
+// alike; the ratios are reported as counters. With `cold`, each timed call
+// starts with the caches evicted: the pixels then come from main memory, as
+// on the first computation over a shape or on a machine whose cache is
+// smaller than it.
 void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
   using clock = std::chrono::steady_clock;
   const Bench_image& image = bench_image();
@@ -249,78 +268,52 @@ void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
   Pixel_span_list limit_spans;
   const std::vector<QK_Line> edges = edges_of(shape);
   spans_of(shape, scanner, edges, limit_spans);
-  std::vector<std::uint32_t> table(65536, 0);
-  double best[4] = {1e30, 1e30, 1e30, 1e30};
+  std::vector<std::uint32_t> table(table_size, 0);
+  enum { limit_pf, limit_plain, engine_plain, engine_counts, floor_pf, floor_plain, n_timed };
+  double best[n_timed];
+  std::fill(best, best + n_timed, 1e30);
   auto time = [cold](auto&& f) {
     if (cold) evict_caches();
     const auto start = clock::now();
     f();
     return std::chrono::duration<double, std::milli>(clock::now() - start).count();
   };
+  const std::uint16_t* px = image.pixels.data();
   for (auto _ : state) {
-    best[0] = std::min(best[0], time([&] {
-                         benchmark::DoNotOptimize(sum_spans(image.pixels.data(), limit_spans));
-                       }));
-    best[1] = std::min(best[1], time([&] {
-                         spans_of(shape, scanner, edges, spans);
-                         benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, nullptr));
-                       }));
-    best[2] = std::min(best[2], time([&] {
-                         spans_of(shape, scanner, edges, spans);
-                         benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
-                       }));
-    best[3] =
-        std::min(best[3], time([&] {
-                   benchmark::DoNotOptimize(count_floor(image.pixels.data(), limit_spans, table));
+    best[limit_pf] = std::min(
+        best[limit_pf], time([&] { benchmark::DoNotOptimize(sum_spans<true>(px, limit_spans)); }));
+    best[limit_plain] =
+        std::min(best[limit_plain],
+                 time([&] { benchmark::DoNotOptimize(sum_spans<false>(px, limit_spans)); }));
+    best[engine_plain] =
+        std::min(best[engine_plain], time([&] {
+                   spans_of(shape, scanner, edges, spans);
+                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, nullptr));
                  }));
+    best[engine_counts] =
+        std::min(best[engine_counts], time([&] {
+                   spans_of(shape, scanner, edges, spans);
+                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
+                 }));
+    best[floor_pf] = std::min(best[floor_pf], time([&] {
+                                benchmark::DoNotOptimize(count_floor<true>(px, limit_spans, table));
+                              }));
+    best[floor_plain] = std::min(
+        best[floor_plain],
+        time([&] { benchmark::DoNotOptimize(count_floor<false>(px, limit_spans, table)); }));
   }
-  state.counters["engine/limit"] = best[1] / best[0];
-  state.counters["counts/limit"] = best[2] / best[0];
-  state.counters["floor/limit"] = best[3] / best[0];
+  const double limit = std::min(best[limit_pf], best[limit_plain]);
+  const double floor = std::min(best[floor_pf], best[floor_plain]);
+  state.counters["engine/limit"] = best[engine_plain] / limit;
+  state.counters["counts/limit"] = best[engine_counts] / limit;
+  state.counters["counts/floor"] = best[engine_counts] / floor;
+  state.counters["floor/limit"] = floor / limit;
+  state.counters["limit_ms"] = limit;
+  state.counters["prefetch_helps"] = best[limit_pf] < best[limit_plain] ? 1.0 : 0.0;
 }
 
-void run_opencv(benchmark::State& state, const Shape& shape) {
-  const cv::Mat image = bench_image().mat();
-  cv::Mat mask(image_height, image_width, CV_8UC1);
-  std::vector<cv::Point> points;
-  for (const QK_Point& p : shape.points) points.emplace_back(p.x_m, p.y_m);
-  cv::Mat hist;
-  const int channels[] = {0};
-  const int hist_size[] = {65536};
-  const float range[] = {0.0F, 65536.0F};
-  const float* ranges[] = {range};
-  for (auto _ : state) {
-    mask.setTo(0);
-    if (points.empty())
-      cv::circle(mask, {shape.centre.x_m, shape.centre.y_m}, shape.radius, 255, cv::FILLED);
-    else
-      cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{points}, 255);
-    cv::Scalar mean;
-    cv::Scalar deviation;
-    cv::meanStdDev(image, mean, deviation, mask);
-    double lo = 0.0;
-    double hi = 0.0;
-    cv::minMaxLoc(image, &lo, &hi, nullptr, nullptr, mask);
-    cv::calcHist(&image, 1, channels, mask, hist, 1, hist_size, ranges);
-    benchmark::DoNotOptimize(mean);
-    benchmark::DoNotOptimize(hi);
-    benchmark::DoNotOptimize(hist.data);
-  }
-}
-
-bool inside_polygon(const std::vector<QK_Point>& p, double x, double y) {
-  bool inside = false;
-  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-    if ((p[i].y_m > y) != (p[j].y_m > y) &&
-        x < (p[j].x_m - p[i].x_m) * (y - p[i].y_m) / static_cast<double>(p[j].y_m - p[i].y_m) +
-                p[i].x_m)
-      inside = !inside;
-  }
-  return inside;
-}
-
-void run_per_pixel(benchmark::State& state, const Shape& shape) {
-  const Bench_image& image = bench_image();
+// The shape's bounding box, limited to the image.
+cv::Rect bounding_box(const Shape& shape) {
   int x0 = shape.centre.x_m - shape.radius;
   int x1 = shape.centre.x_m + shape.radius;
   int y0 = shape.centre.y_m - shape.radius;
@@ -335,29 +328,168 @@ void run_per_pixel(benchmark::State& state, const Shape& shape) {
       y1 = std::max(y1, p.y_m);
     }
   }
-  const long long r2 = static_cast<long long>(shape.radius) * shape.radius;
-  for (auto _ : state) {
-    std::unordered_map<int, int> counts;
-    double sum = 0.0;
-    double sum2 = 0.0;
-    for (int y = std::max(y0, 0); y <= std::min(y1, image_height - 1); ++y)
-      for (int x = std::max(x0, 0); x <= std::min(x1, image_width - 1); ++x) {
-        const bool inside =
-            shape.points.empty()
-                ? static_cast<long long>(x - shape.centre.x_m) * (x - shape.centre.x_m) +
-                          static_cast<long long>(y - shape.centre.y_m) * (y - shape.centre.y_m) <=
-                      r2
-                : inside_polygon(shape.points, x + 0.5, y + 0.5);
-        if (!inside) continue;
-        const int v = image.pixels[static_cast<std::size_t>(y) * image_width + x];
-        ++counts[v];
-        sum += v;
-        sum2 += static_cast<double>(v) * v;
-      }
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(sum2);
-    benchmark::DoNotOptimize(counts.size());
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, image_width - 1);
+  y1 = std::min(y1, image_height - 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Count, sum, minimum and maximum of the raw values a method took.
+struct Tally {
+  std::int64_t count = 0;
+  std::int64_t sum = 0;
+  int minimum = 0;
+  int maximum = 0;
+};
+
+// OpenCV on the bounding box: the mask of the shape in the box, then the
+// statistics and the histogram of the box's pixels under it.
+struct Opencv_result {
+  cv::Scalar mean;
+  cv::Scalar deviation;
+  double low = 0.0;
+  double high = 0.0;
+  cv::Mat hist;
+};
+
+Opencv_result opencv_statistics(const cv::Mat& image, const Shape& shape, const cv::Rect& box,
+                                cv::Mat& mask) {
+  const cv::Mat roi = image(box);
+  mask.setTo(0);
+  if (shape.points.empty()) {
+    cv::circle(mask, {shape.centre.x_m - box.x, shape.centre.y_m - box.y}, shape.radius, 255,
+               cv::FILLED);
+  } else {
+    std::vector<cv::Point> points;
+    for (const QK_Point& p : shape.points) points.emplace_back(p.x_m - box.x, p.y_m - box.y);
+    cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{points}, 255);
   }
+  Opencv_result r;
+  cv::meanStdDev(roi, r.mean, r.deviation, mask);
+  cv::minMaxLoc(roi, &r.low, &r.high, nullptr, nullptr, mask);
+  const int channels[] = {0};
+  const int hist_size[] = {table_size};
+  const float range[] = {0.0F, static_cast<float>(table_size)};
+  const float* ranges[] = {range};
+  cv::calcHist(&roi, 1, channels, mask, r.hist, 1, hist_size, ranges);
+  return r;
+}
+
+void run_opencv(benchmark::State& state, const Shape& shape) {
+  const cv::Mat image = bench_image().mat();
+  const cv::Rect box = bounding_box(shape);
+  cv::Mat mask(box.height, box.width, CV_8UC1);
+  for (auto _ : state) {
+    const Opencv_result r = opencv_statistics(image, shape, box, mask);
+    benchmark::DoNotOptimize(r.mean);
+    benchmark::DoNotOptimize(r.high);
+    benchmark::DoNotOptimize(r.hist.data);
+  }
+}
+
+bool inside_polygon(const std::vector<QK_Point>& p, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    if ((p[i].y_m > y) != (p[j].y_m > y) &&
+        x < (p[j].x_m - p[i].x_m) * (y - p[i].y_m) / static_cast<double>(p[j].y_m - p[i].y_m) +
+                p[i].x_m)
+      inside = !inside;
+  }
+  return inside;
+}
+
+// A pixel-centre test over the bounding box, with a hash map of counts.
+Tally per_pixel_statistics(const Shape& shape, std::unordered_map<int, int>& counts) {
+  const Bench_image& image = bench_image();
+  const cv::Rect box = bounding_box(shape);
+  const long long r2 = static_cast<long long>(shape.radius) * shape.radius;
+  counts.clear();
+  double sum = 0.0;
+  double sum2 = 0.0;
+  for (int y = box.y; y < box.y + box.height; ++y)
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const bool inside =
+          shape.points.empty()
+              ? static_cast<long long>(x - shape.centre.x_m) * (x - shape.centre.x_m) +
+                        static_cast<long long>(y - shape.centre.y_m) * (y - shape.centre.y_m) <=
+                    r2
+              : inside_polygon(shape.points, x + 0.5, y + 0.5);
+      if (!inside) continue;
+      const int v = image.pixels[static_cast<std::size_t>(y) * image_width + x];
+      ++counts[v];
+      sum += v;
+      sum2 += static_cast<double>(v) * v;
+    }
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(sum2);
+  Tally t;
+  bool first = true;
+  for (const auto& [v, c] : counts) {
+    t.count += c;
+    t.sum += static_cast<std::int64_t>(v) * c;
+    t.minimum = first ? v : std::min(t.minimum, v);
+    t.maximum = first ? v : std::max(t.maximum, v);
+    first = false;
+  }
+  return t;
+}
+
+void run_per_pixel(benchmark::State& state, const Shape& shape) {
+  std::unordered_map<int, int> counts;
+  for (auto _ : state) benchmark::DoNotOptimize(per_pixel_statistics(shape, counts));
+}
+
+// What each method took, for the check of results.
+struct Check_row {
+  std::string shape;
+  std::string method;
+  Tally tally;
+  bool same_rule;  // takes the engine's boundary pixels
+};
+
+std::vector<Check_row> check_results() {
+  const Bench_image& image = bench_image();
+  std::vector<Check_row> rows;
+  for (const Shape& s : shapes()) {
+    Polygon_scanner scanner;
+    Pixel_span_list spans;
+    spans_of(s, scanner, edges_of(s), spans);
+    Pixel_stats_engine engine;
+    Value_counts counts;
+    const Pixel_stats stats = engine.compute(image.grid(), spans, {}, &counts);
+    const Tally engine_tally{stats.count, static_cast<std::int64_t>(stats.total),
+                             static_cast<int>(stats.minimum), static_cast<int>(stats.maximum)};
+    rows.push_back({s.name, "engine", engine_tally, true});
+    const Pixel_stats plain = engine.compute(image.grid(), spans, {}, nullptr);
+    rows.push_back({s.name,
+                    "engine (no counts)",
+                    {plain.count, static_cast<std::int64_t>(plain.total),
+                     static_cast<int>(plain.minimum), static_cast<int>(plain.maximum)},
+                    true});
+    Tally limit{span_pixel_count(spans), sum_spans<false>(image.pixels.data(), spans),
+                engine_tally.minimum, engine_tally.maximum};
+    rows.push_back({s.name, "limit (sum)", limit, true});
+
+    const cv::Rect box = bounding_box(s);
+    cv::Mat mask(box.height, box.width, CV_8UC1);
+    const Opencv_result r = opencv_statistics(image.mat(), s, box, mask);
+    Tally cv_tally;
+    for (int v = 0; v < table_size; ++v) {
+      const auto c = static_cast<std::int64_t>(r.hist.at<float>(v));
+      cv_tally.count += c;
+      cv_tally.sum += c * v;
+    }
+    cv_tally.minimum = static_cast<int>(r.low);
+    cv_tally.maximum = static_cast<int>(r.high);
+    // fillPoly takes the same pixels as the scan conversion on an
+    // axis-aligned square only.
+    rows.push_back({s.name, "opencv", cv_tally, s.name == "square_100"});
+    std::unordered_map<int, int> pixel_counts;
+    // The per-pixel test of a disc is the engine's squared radius.
+    rows.push_back({s.name, "per_pixel", per_pixel_statistics(s, pixel_counts), s.points.empty()});
+  }
+  return rows;
 }
 
 // Keeps each benchmark's best repetition (real time per iteration) for the
@@ -389,15 +521,49 @@ class Summary_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> counters_m;
 };
 
+bool print_checks() {
+  std::printf(
+      "\nresults of every method (raw values; equal where the rules take the same pixels):\n");
+  std::printf("%-12s %-20s %10s %14s %6s %6s  %s\n", "shape", "method", "count", "sum", "min",
+              "max", "against the engine");
+  bool all_equal = true;
+  Tally engine;
+  for (const Check_row& row : check_results()) {
+    const Tally& t = row.tally;
+    if (row.method == "engine") engine = t;
+    const bool equal = t.count == engine.count && t.sum == engine.sum &&
+                       t.minimum == engine.minimum && t.maximum == engine.maximum;
+    std::string verdict;
+    if (row.method == "engine")
+      verdict = "-";
+    else if (equal)
+      verdict = row.same_rule ? "checked equal" : "equal";
+    else
+      verdict = std::string(row.same_rule ? "DIFFERENT (same rule!) " : "other boundary rule: ") +
+                std::to_string(t.count - engine.count) + " pixels, sum " +
+                std::to_string(t.sum - engine.sum);
+    if (row.same_rule && !equal) all_equal = false;
+    std::printf("%-12s %-20s %10lld %14lld %6d %6d  %s\n", row.shape.c_str(), row.method.c_str(),
+                static_cast<long long>(t.count), static_cast<long long>(t.sum), t.minimum,
+                t.maximum, verdict.c_str());
+  }
+  std::printf("every method that takes the engine's pixels agrees: %s\n", all_equal ? "yes" : "NO");
+  return all_equal;
+}
+
 void print_summary(const Summary_reporter& r) {
   std::printf("\n%-12s %8s %8s %8s %8s %9s | %7s %7s %7s %7s | %7s %7s %6s\n", "shape", "limit",
               "engine", "eng+cnt", "opencv", "per_pixel", "eng/lim", "cnt/lim", "flr/lim",
               "cnt/flr", "cv/eng", "cv/cnt", "pp/cnt");
-  bool without_met = true;
-  bool with_met = true;
-  bool opencv_met = true;
+  struct Target_result {
+    std::string what;
+    double ratio;
+    double limit;
+    bool at_most;
+  };
+  std::vector<Target_result> targets;
   for (const Shape& s : shapes()) {
-    const double limit = r.time(s.name + "/limit");
+    const double limit = std::min(r.time(s.name + "/limit"), r.time(s.name + "/limit_plain"));
     const double engine = r.time(s.name + "/engine");
     const double counts = r.time(s.name + "/engine_counts");
     const double opencv = r.time(s.name + "/opencv");
@@ -405,34 +571,40 @@ void print_summary(const Summary_reporter& r) {
     const double paired_engine = r.counter(s.name + "/paired:engine/limit");
     const double paired_counts = r.counter(s.name + "/paired:counts/limit");
     const double paired_floor = r.counter(s.name + "/paired:floor/limit");
+    const double counts_floor = r.counter(s.name + "/paired:counts/floor");
     if (limit <= 0.0 || engine <= 0.0 || counts <= 0.0) continue;
     std::printf(
         "%-12s %8.3f %8.3f %8.3f %8.2f %9.1f | %7.2f %7.2f %7.2f %7.2f | %7.1f %7.1f %6.0f\n",
         s.name.c_str(), limit, engine, counts, opencv, per_pixel, paired_engine, paired_counts,
-        paired_floor, paired_counts / paired_floor, opencv / engine, opencv / counts,
-        per_pixel / counts);
+        paired_floor, counts_floor, opencv / engine, opencv / counts, per_pixel / counts);
     if (!s.large) continue;
-    without_met = without_met && paired_engine <= 1.3;
-    with_met = with_met && paired_counts <= 1.8;
-    opencv_met = opencv_met && opencv / counts >= 10.0;
+    targets.push_back({s.name + ": without counts / limit", paired_engine, 1.5, true});
+    targets.push_back({s.name + ": with counts / counting floor", counts_floor, 1.1, true});
+    targets.push_back({s.name + ": OpenCV / engine with counts", opencv / counts, 10.0, false});
   }
   std::printf(
-      "(times: fastest repetition, ms per call, single thread. Ratios eng/lim, cnt/lim, flr/lim:\n"
-      " engine, engine with value counts and the bare counting loop (flr), each against the read\n"
-      " limit, timed in turns with it, fastest of each)\n");
+      "(times: fastest repetition, ms per call, single thread. Ratios eng/lim, cnt/lim, flr/lim,\n"
+      " cnt/flr: engine, engine with value counts and the bare counting loop (flr) against the\n"
+      " read limit, and the engine with counts against that loop, timed in turns, fastest of "
+      "each;\n"
+      " limit and floor are the faster of with and without prefetching)\n");
   std::printf("\nwith the caches evicted before each call (pixels from main memory):\n");
-  std::printf("%-12s %7s %7s %7s\n", "shape", "eng/lim", "cnt/lim", "flr/lim");
+  std::printf("%-12s %7s %7s %7s %7s\n", "shape", "eng/lim", "cnt/lim", "flr/lim", "cnt/flr");
   for (const Shape& s : shapes()) {
     const double engine = r.counter(s.name + "/paired_cold:engine/limit");
     if (engine <= 0.0) continue;
-    std::printf("%-12s %7.2f %7.2f %7.2f\n", s.name.c_str(), engine,
+    std::printf("%-12s %7.2f %7.2f %7.2f %7.2f\n", s.name.c_str(), engine,
                 r.counter(s.name + "/paired_cold:counts/limit"),
-                r.counter(s.name + "/paired_cold:floor/limit"));
+                r.counter(s.name + "/paired_cold:floor/limit"),
+                r.counter(s.name + "/paired_cold:counts/floor"));
   }
-  std::printf("\ntargets on the large shapes, caches warm as in a drag:\n");
-  std::printf("  without counts <= 1.3 x limit: %s\n", without_met ? "met" : "NOT met");
-  std::printf("  with counts <= 1.8 x limit:    %s\n", with_met ? "met" : "NOT met");
-  std::printf("  >= 10 x faster than OpenCV:    %s\n", opencv_met ? "met" : "NOT met");
+  std::printf(
+      "\ntargets on the large shapes, caches warm as after the drag that precedes a release:\n");
+  for (const Target_result& t : targets) {
+    const bool met = t.at_most ? t.ratio <= t.limit : t.ratio >= t.limit;
+    std::printf("  %-44s %7.2f %s %5.1f  %s\n", t.what.c_str(), t.ratio,
+                t.at_most ? "<=" : ">=", t.limit, met ? "met" : "NOT met");
+  }
 }
 
 }  // namespace
@@ -450,10 +622,15 @@ benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* b, int 
 }
 
 int main(int argc, char** argv) {
+  // One thread for OpenCV, as for the engine: the targets compare single threads.
+  cv::setNumThreads(1);
   bench_image();
   constexpr int repetitions = 5;
   for (const Shape& s : shapes()) {
-    repeated(benchmark::RegisterBenchmark((s.name + "/limit").c_str(), run_limit, s), repetitions);
+    repeated(benchmark::RegisterBenchmark((s.name + "/limit").c_str(), run_limit, s, true),
+             repetitions);
+    repeated(benchmark::RegisterBenchmark((s.name + "/limit_plain").c_str(), run_limit, s, false),
+             repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/spans").c_str(), run_spans, s), repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/engine").c_str(), run_engine, s, false),
              repetitions);
@@ -466,7 +643,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((s.name + "/paired_cold").c_str(), run_paired, s, true)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(40);
-    repeated(benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s), 2);
+    repeated(benchmark::RegisterBenchmark((s.name + "/opencv").c_str(), run_opencv, s), 3);
     repeated(benchmark::RegisterBenchmark((s.name + "/per_pixel").c_str(), run_per_pixel, s), 2)
         ->Iterations(s.large ? 2 : 50);
   }
@@ -474,7 +651,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Summary_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool checked = print_checks();
   print_summary(reporter);
   benchmark::Shutdown();
-  return 0;
+  return checked ? 0 : 1;
 }

@@ -62,14 +62,13 @@ const Pixel_buffer& shared_pixels() {
   return pixels;
 }
 
+// 12 bits stored, the window of the whole range, a pixel spacing for the
+// measurements.
 std::unique_ptr<Dicom_image> mammogram() {
   Dicom_image_facts facts;
   facts.bits_stored_m = 12;
-  facts.has_window_m = true;
-  facts.window_center_m = 2048.0;
-  facts.window_width_m = 4096.0;
-  facts.spacing_m.pixel_spacing_m.set(0.1, 0.1);
-  return std::make_unique<Dicom_image>(shared_pixels(), facts);
+  facts.spacing_m.pixel_spacing_m.set(0.085, 0.085);
+  return std::make_unique<Dicom_image>(shared_pixels(), std::move(facts));
 }
 
 struct Tool_case {

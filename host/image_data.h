@@ -23,6 +23,11 @@ class Pixel_storage {
   // How many low bits of each value are in use (12 for most mammograms);
   // 0 when not known.
   virtual int get_bits_stored() const { return 0; }
+  // A number naming the pixel content: no other content, of this storage or
+  // any other, has it, and it changes whenever a pixel changes. Results
+  // computed from the pixels are kept while it stays. 0 when not known:
+  // such results are then computed afresh each time.
+  virtual unsigned long long get_content_id() const { return 0; }
   // Non-zero when `bits` now points at width x height pixels.
   virtual int get_bits(Auto_bits_pointer& bits) const {
     bits.bits = nullptr;

@@ -70,6 +70,10 @@ class Image_pipeline {
   // Content. get_tissue_region returns exactly 1 when `rect` is the region.
   virtual int get_tissue_region(QK_Rectangle& /*rect*/) const { return 0; }
   virtual const QK_image* get_cached_image() const { return nullptr; }
+  // The photometric interpretation of the image shown, by the digit of its
+  // DICOM name: 1 MONOCHROME1 (the grey scale inverted: the lowest value is
+  // white), 2 MONOCHROME2, 0 colour, -1 not known. (The cached image's own
+  // get_photometric only tells grey images from others.)
   virtual int get_photometric() const { return -1; }
   virtual int is_cropping_applied() const { return 0; }
   // Bits per pixel value of the image (Bits Stored), 0 when not known.

@@ -132,18 +132,19 @@ int Base_area_overlay::calculate_statistics() const {
     pipe_m->transform_point_no_offset(e.first_m, grid.width, grid.height);
     pipe_m->transform_point_no_offset(e.second_m, grid.width, grid.height);
   }
-  switch (scanner_m.scan(grid_edges, grid.width, grid.height, spans_m)) {
-    case Polygon_scan_result::not_enough_edges:
+  // Computed once for this outline, image and rescale; kept for repaints.
+  Pixel_stats stats;
+  switch (statistics_m.get(
+      {Statistics_outline::polygon, std::move(grid_edges), grid, rescale, count_values_m}, stats)) {
+    case Statistics_status::not_enough_edges:
       result_string_m.text_m = "Error: not enough edges";
       return 0;
-    case Polygon_scan_result::odd_intersections:
+    case Statistics_status::odd_intersections:
       result_string_m.text_m = "Error: odd number of intersections";
       return 0;
-    case Polygon_scan_result::ok:
+    case Statistics_status::ok:
       break;
   }
-  const Pixel_stats stats =
-      engine_m.compute(grid, spans_m, rescale, count_values_m ? &value_counts_m : nullptr);
   pixel_count_m = static_cast<int>(std::min<std::int64_t>(stats.count, INT32_MAX));
   total_m = stats.total;
   mean_m = stats.mean;
@@ -158,7 +159,7 @@ void Base_area_overlay::calculate_histogram() const {
   histogram_width_m = viewport_width_m / 8;
   histogram_height_m = histogram_width_m / 2;
   histogram_valid_m =
-      histogram_m.create(value_counts_m, max_m, min_m, histogram_width_m, histogram_height_m);
+      statistics_m.make_histogram(histogram_m, max_m, min_m, histogram_width_m, histogram_height_m);
 }
 
 void Base_area_overlay::measure_label_extent() const {

@@ -14,7 +14,7 @@
 #include "host/qk_types.h"
 #include "measure/histogram.h"
 #include "measure/pixel_stats.h"
-#include "measure/polygon_spans.h"
+#include "measure/statistics_cache.h"
 #include "overlay/interactive_overlay.h"
 #include "overlay/spacing_result.h"
 
@@ -122,7 +122,6 @@ class Base_area_overlay : public Interactive_overlay {
   mutable int histogram_valid_m = 0;
   mutable int histogram_width_m = 0;
   mutable int histogram_height_m = 0;
-  mutable Value_counts value_counts_m;
   mutable int area_result_state_m = NOT_CALIBRATED;
   mutable double imager_area_m = -1.0;
   mutable double pixel_area_m = -1.0;
@@ -162,8 +161,6 @@ class Base_area_overlay : public Interactive_overlay {
   void render_result(const Drawing_sink& sink, bool immediate);
   void place_histogram();
 
-  // Work space of the statistics.
-  mutable Polygon_scanner scanner_m;
-  mutable Pixel_span_list spans_m;
-  mutable Pixel_stats_engine engine_m;
+  // The pixel statistics of the outline, kept while it and the image stay.
+  mutable Statistics_cache statistics_m;
 };

@@ -29,14 +29,18 @@ struct Sums {
 // for the first-level cache.
 inline constexpr int table_entries = 65536;
 int table_bits(const Pixel_grid& grid);
+// How many such tables the counting fills (two small ones, counting
+// alternate words, still stay in the first-level cache).
+int table_count(const Pixel_grid& grid);
 // The table index of raw value 0.
 int table_index_of_zero(const Pixel_grid& grid);
 
 struct Kernels {
   // Adds the pixels of spans [first, last) to `sums`; spans are clipped to the grid.
   void (*sums)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last, Sums& sums);
-  // Counts the pixels of spans [first, last) into `table` (1 << table_bits
-  // entries) and widens [lowest, highest] (table indices) to exactly the
+  // Counts the pixels of spans [first, last) into `table` (table_count
+  // tables of 1 << table_bits entries, one after the other; a value's count
+  // is the sum of its entries) and widens [lowest, highest] (table indices) to exactly the
   // indices it touched. False, with the table partly counted, when a pixel
   // lies beyond the stored bits. At most 2^32 - 1 pixels per call.
   bool (*count)(const Pixel_grid& grid, const Pixel_span* first, const Pixel_span* last,

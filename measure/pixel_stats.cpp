@@ -23,6 +23,10 @@ int table_bits(const Pixel_grid& grid) {
   return grid.bits_stored >= 1 && grid.bits_stored < 16 ? grid.bits_stored : 16;
 }
 
+int table_count(const Pixel_grid& grid) {
+  return grid.data_type != Pixel_storage::unsigned_8 && table_bits(grid) <= 12 ? 2 : 1;
+}
+
 int table_index_of_zero(const Pixel_grid& grid) {
   return grid.data_type == Pixel_storage::signed_16 ? 1 << (table_bits(grid) - 1) : 0;
 }
@@ -146,12 +150,13 @@ void Pixel_stats_engine::count_values(const Pixel_grid& grid, const Pixel_span_l
       pixels += clipped_length(grid, *last++);
     } while (last != end && pixels + clipped_length(grid, *last) <= merge_every);
     const auto entries = std::size_t{1} << pixel_kernels::table_bits(table_grid);
-    std::vector<std::uint32_t>& table = thread_counting_table(entries);
+    const auto tables = static_cast<std::size_t>(pixel_kernels::table_count(table_grid));
+    std::vector<std::uint32_t>& table = thread_counting_table(entries * tables);
     int lowest = static_cast<int>(entries);
     int highest = -1;
     if (!kernels.count(table_grid, batch, last, table.data(), lowest, highest)) {
       // A value beyond the stored bits: this batch again with the whole range.
-      std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(entries), 0u);
+      std::fill(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(entries * tables), 0u);
       table_grid.bits_stored = 0;
       continue;
     }
@@ -159,11 +164,15 @@ void Pixel_stats_engine::count_values(const Pixel_grid& grid, const Pixel_span_l
       const int zero = pixel_kernels::table_index_of_zero(table_grid);
       counts.cover(lowest - zero, highest - zero);
       std::uint32_t* t = table.data();
+      std::uint32_t* t2 = tables > 1 ? t + entries : nullptr;
       for (int i = lowest; i <= highest; ++i) {
-        const std::uint32_t c = t[i];
-        if (c == 0) continue;
+        std::uint64_t c = t[i];
         t[i] = 0;
-        counts.add(i - zero, c);
+        if (t2 != nullptr) {
+          c += t2[i];
+          t2[i] = 0;
+        }
+        if (c != 0) counts.add(i - zero, c);
       }
     }
     batch = last;

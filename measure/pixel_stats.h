@@ -19,13 +19,15 @@
 // Row-major pixels of a width x height image; data_type uses the codes of
 // Pixel_storage (0 unsigned 8-bit, 1 unsigned 16-bit, 3 signed 16-bit).
 // bits_stored is how many low bits the values use (12 for a mammogram);
-// 0 when not known, which means the data type's whole range.
+// 0 when not known, which means the data type's whole range. content_id
+// names the pixel content (Pixel_storage::get_content_id); 0 when not known.
 struct Pixel_grid {
   const void* bits = nullptr;
   int width = 0;
   int height = 0;
   int data_type = -1;
   int bits_stored = 0;
+  unsigned long long content_id = 0;
 };
 
 struct Rescale {

@@ -18,7 +18,12 @@ Image_pixels_status cached_image_pixels(const Image_pipeline& pipe, Pixel_grid& 
     return Image_pixels_status::unknown_type;
   Auto_bits_pointer bits;
   if (storage->get_bits(bits) == 0 || bits.bits == nullptr) return Image_pixels_status::no_storage;
-  grid = {bits.bits, storage->get_width(), storage->get_height(), type, storage->get_bits_stored()};
-  if (grid.width <= 0 || grid.height <= 0) grid = {nullptr, 0, 0, type, 0};
+  grid.bits = bits.bits;
+  grid.width = storage->get_width();
+  grid.height = storage->get_height();
+  grid.data_type = type;
+  grid.bits_stored = storage->get_bits_stored();
+  grid.content_id = storage->get_content_id();
+  if (grid.width <= 0 || grid.height <= 0) grid = {nullptr, 0, 0, type, 0, 0};
   return Image_pixels_status::ok;
 }

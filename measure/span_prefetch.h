@@ -2,7 +2,9 @@
 // reading the pixels of a span list. Each span starts a new stream in
 // memory, which the hardware prefetcher only picks up after its first
 // misses; on short spans that is most of the span. Asking early for the
-// cache lines of the spans ahead keeps enough reads in flight.
+// cache lines of the spans ahead keeps enough reads in flight. Spans long
+// enough for the hardware to stream them on its own (half a region of a
+// mammogram) are left to it: there the prefetches only cost.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@ class Span_prefetcher {
  public:
   // Bytes asked for ahead of the reading.
   static constexpr std::int64_t distance = 4096;
+  // Spans of this many bytes on average are streamed by the hardware.
+  static constexpr std::int64_t streamed_span = 1024;
 
   Span_prefetcher(const void* bits, int width, int height, int bytes_per_pixel,
                   const Pixel_span* first, const Pixel_span* last)
@@ -21,11 +25,18 @@ class Span_prefetcher {
         height_m(height),
         bytes_per_pixel_m(bytes_per_pixel),
         next_m(first),
-        last_m(last) {}
+        last_m(last) {
+    std::int64_t pixels = 0;
+    for (const Pixel_span* s = first; s != last; ++s)
+      pixels += static_cast<std::int64_t>(s->x_end) - s->x_begin + 1;
+    const std::int64_t spans = last - first;
+    off_m = spans > 0 && pixels * bytes_per_pixel >= streamed_span * spans;
+  }
 
   // Called before `bytes` more bytes are read: asks for the lines up to
   // `distance` bytes beyond them.
   [[gnu::always_inline]] void before_reading(std::int64_t bytes) {
+    if (off_m) return;
     ahead_m -= bytes;
     while (ahead_m < distance) {
       if (line_m >= end_m && !next_span()) return;
@@ -71,4 +82,5 @@ class Span_prefetcher {
   std::uintptr_t line_m = 0;  // next line to ask for
   std::uintptr_t end_m = 0;   // end of the span being asked for
   std::int64_t ahead_m = 0;   // bytes asked for beyond the reading
+  bool off_m = false;         // the spans are left to the hardware
 };

@@ -11,7 +11,6 @@
 #include "host/pipe_overlay.h"
 #include "host/qk_assert.h"
 #include "host/qk_log.h"
-#include "measure/disc_spans.h"
 #include "measure/pixel_stats_image.h"
 #include "measure/stat_area_texts.h"
 #include "overlay/app_text.h"
@@ -210,7 +209,7 @@ std::string Stat_circ_overlay::statistics_text(const Pixel_stats& s) const {
 
 void Stat_circ_overlay::calculate(int) const {
   static constexpr std::string_view where = "Stat_circ_overlay::calculate";
-  statistics_m.reset();
+  shown_statistics_m.reset();
   if (!require_pipe(where)) return;
   Pixel_grid grid;
   Rescale rescale;
@@ -234,22 +233,23 @@ void Stat_circ_overlay::calculate(int) const {
   QK_Point e = rim_point();
   pipe_m->transform_point_no_offset(c, grid.width, grid.height);
   pipe_m->transform_point_no_offset(e, grid.width, grid.height);
-  disc_spans(disc_through(c, e), grid.width, grid.height, spans_m);
-  const Pixel_stats stats =
-      engine_m.compute(grid, spans_m, rescale, histogram_mode_m != 0 ? &value_counts_m : nullptr);
+  // Computed once for this circle, image and rescale; kept for repaints.
+  Pixel_stats stats;
+  statistics_m.get(
+      {Statistics_outline::disc, {QK_Line(c, e)}, grid, rescale, histogram_mode_m != 0}, stats);
   result_string_m.text_m = statistics_text(stats);
-  statistics_m = stats;
+  shown_statistics_m = stats;
   if (histogram_mode_m != 0) {
     histogram_width_m = viewport_width_m / 8;
     histogram_height_m = histogram_width_m / 2;
-    histogram_valid_m = histogram_m.create(value_counts_m, stats.maximum, stats.minimum,
-                                           histogram_width_m, histogram_height_m);
+    histogram_valid_m = statistics_m.make_histogram(histogram_m, stats.maximum, stats.minimum,
+                                                    histogram_width_m, histogram_height_m);
   }
 }
 
 std::optional<Pixel_stats> Stat_circ_overlay::statistics() const {
   calculate(0);
-  return statistics_m;
+  return shown_statistics_m;
 }
 
 // Drawing.

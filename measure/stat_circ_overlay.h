@@ -14,6 +14,7 @@
 #include "host/qk_types.h"
 #include "measure/histogram.h"
 #include "measure/pixel_stats.h"
+#include "measure/statistics_cache.h"
 #include "overlay/two_click_editing.h"
 
 class Drawing_sink;
@@ -82,8 +83,7 @@ class Stat_circ_overlay : public Two_click_editing<Stat_circ_overlay> {
   mutable Histogram histogram_m;
   mutable int histogram_width_m = 0;
   mutable int histogram_height_m = 0;
-  mutable Value_counts value_counts_m;
-  mutable std::optional<Pixel_stats> statistics_m;  // of the last calculate()
+  mutable std::optional<Pixel_stats> shown_statistics_m;  // of the last calculate()
 
  private:
   // The hooks of Two_click_editing: the first press places the centre, the
@@ -106,7 +106,6 @@ class Stat_circ_overlay : public Two_click_editing<Stat_circ_overlay> {
   std::string statistics_text(const Pixel_stats& stats) const;
   void render(const Drawing_sink& sink);
 
-  // Work space of calculate().
-  mutable Pixel_span_list spans_m;
-  mutable Pixel_stats_engine engine_m;
+  // The pixel statistics of the circle, kept while it and the image stay.
+  mutable Statistics_cache statistics_m;
 };

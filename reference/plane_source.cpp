@@ -29,7 +29,7 @@ Plane_reading finish(Plane_reading reading) {
 
 }  // namespace
 
-Plane_reading read_image_plane(const Image* image) {
+Plane_reading read_image_plane(const Image* image, Spacing_need need) {
   Plane_reading reading;
   if (image == nullptr) return reading;
   Image_plane& plane = reading.plane;
@@ -43,8 +43,11 @@ Plane_reading read_image_plane(const Image* image) {
   }
   double spacing[2] = {0.0, 0.0};
   if (image->get_pixel_spacing(spacing) == 0 || !(spacing[0] > 0.0) || !(spacing[1] > 0.0)) {
-    reading.fault = Plane_fault::no_spacing;
-    return reading;
+    if (need == Spacing_need::required) {
+      reading.fault = Plane_fault::no_spacing;
+      return reading;
+    }
+    spacing[0] = spacing[1] = 1.0;
   }
   plane.row_spacing = spacing[0];
   plane.column_spacing = spacing[1];

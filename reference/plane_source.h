@@ -26,8 +26,11 @@ struct Plane_reading {
 
 // Position, orientation (normalised), spacing (both > 0) and size of an
 // image. `unusable` when the values are there but make no plane (zero or
-// crossed directions, values that are not finite).
-Plane_reading read_image_plane(const Image* image);
+// crossed directions, values that are not finite). Where only the plane's
+// place matters (distances along its normal) an image without spacing may
+// be taken with 1 mm pixels.
+enum class Spacing_need { required, optional };
+Plane_reading read_image_plane(const Image* image, Spacing_need need = Spacing_need::required);
 // The plane of a geometry record when all five of its facts are given
 // (a usable plane), else nothing.
 std::optional<Image_plane> read_record_plane(const Geometry_record* record);

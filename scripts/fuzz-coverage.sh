@@ -16,33 +16,11 @@ out="${COVERAGE_OUT:-$build/report}"
 cores="$(nproc)"
 jobs=$((cores < 4 ? cores : 4))
 
-"$root/scripts/install-deps.sh"
-for p in clang-14 libclang-rt-14-dev llvm-14; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$p"
-  fi
-done
-
-flags="-O1 -gline-tables-only -fprofile-instr-generate -fcoverage-mapping"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fprofile-instr-generate" \
-  -DOVERLAY_FUZZ=ON -DOVERLAY_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets -j "$jobs"
-
-if [ -n "${FUZZ_TARGETS:-}" ]; then
-  read -r -a targets <<<"$FUZZ_TARGETS"
-else
-  targets=()
-  for exe in "$build"/fuzz/fuzz_*; do
-    [ -x "$exe" ] && [ -f "$exe" ] && targets+=("$(basename "$exe")")
-  done
-fi
+source "$root/scripts/fuzz-common.sh"
+install_fuzz_packages clang-14 libclang-rt-14-dev llvm-14
+build_fuzz_targets "$build" "$jobs" "-O1 -gline-tables-only -fprofile-instr-generate -fcoverage-mapping" \
+  -fprofile-instr-generate
+mapfile -t targets < <(fuzz_target_names "$build")
 
 rm -rf "$out"
 mkdir -p "$out/profiles"

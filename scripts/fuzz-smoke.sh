@@ -18,34 +18,11 @@ build="$root/build/fuzz"
 cores="$(nproc)"
 jobs="${FUZZ_JOBS:-$((cores < 4 ? cores : 4))}"
 
-"$root/scripts/install-deps.sh"
+source "$root/scripts/fuzz-common.sh"
 # clang and its sanitizer runtimes (libFuzzer is part of them).
-missing=()
-for p in clang-14 libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-  -DOVERLAY_FUZZ=ON -DOVERLAY_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets -j "$cores"
-
-if [ -n "${FUZZ_TARGETS:-}" ]; then
-  read -r -a targets <<<"$FUZZ_TARGETS"
-else
-  targets=()
-  for exe in "$build"/fuzz/fuzz_*; do
-    [ -x "$exe" ] && [ -f "$exe" ] && targets+=("$(basename "$exe")")
-  done
-fi
+install_fuzz_packages clang-14 libclang-rt-14-dev
+build_fuzz_targets "$build" "$cores" "-O1 -gline-tables-only"
+mapfile -t targets < <(fuzz_target_names "$build")
 if ((${#targets[@]} == 0)); then
   echo "no fuzz targets were built" >&2
   exit 1

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
+#include "plugin/metafile_dc.h"
 #include "viewer/atomic_file.h"
+#include "viewer/emf_playback.h"
 #include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
 namespace {
 
-constexpr int max_surface_side = 16384;
 constexpr int max_line_width = 64;
 
 template <class... Ts>
@@ -45,10 +47,14 @@ double span(int from, int to) { return static_cast<double>(to) - from; }
 Cairo_display::Cairo_display(int width, int height)
     : width_m(std::clamp(width, 1, max_surface_side)),
       height_m(std::clamp(height, 1, max_surface_side)),
-      surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
+      surface_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)),
+      base_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)),
+      scratch_m(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_m, height_m)) {}
 
 Cairo_display::~Cairo_display() {
   clear_panes();
+  cairo_surface_destroy(scratch_m);
+  cairo_surface_destroy(base_m);
   cairo_surface_destroy(surface_m);
 }
 
@@ -59,59 +65,40 @@ void Cairo_display::clear_panes() {
 
 void Cairo_display::refresh() { immediate_m.clear(); }
 
+namespace {
+
+// Keys of the extents kept: the font, a mark for what the text is, the text.
+std::string extent_key(const QK_Font& font, char kind, const std::string& text) {
+  std::string key = font.name_m;
+  key += '\0';
+  key += std::to_string(font.size_m);
+  key += '\0';
+  key += std::to_string(font.style_m);
+  key += kind;
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+template <class F>
+Text_extent Cairo_display::kept_extent(std::string key, F&& compute) {
+  // Bounded: a long session measures many texts once each.
+  constexpr std::size_t max_extents = 8192;
+  if (const auto it = extents_m.find(key); it != extents_m.end()) return it->second;
+  if (extents_m.size() >= max_extents) extents_m.clear();
+  const Text_extent extent = compute();
+  extents_m.emplace(std::move(key), extent);
+  return extent;
+}
+
+Text_extent Cairo_display::measure(const QK_Font& font, const std::string& utf8) {
+  return kept_extent(extent_key(font, 'u', utf8), [&] { return fonts_m.measure(font, utf8); });
+}
+
 void Cairo_display::get_size(int& width, int& height) {
   width = width_m;
   height = height_m;
-}
-
-void Cairo_display::begin_frame() {
-  retained_m.clear();
-  immediate_m.clear();
-  clear_panes();
-}
-
-void Cairo_display::put_pane_image(int x, int y, int width, int height,
-                                   std::vector<std::uint8_t> grey) {
-  add_pane(x, y, width, height, grey, 1);
-}
-
-void Cairo_display::put_pane_picture(int x, int y, const ::Pane_picture& picture) {
-  add_pane(x, y, picture.width, picture.height, picture.pixels, picture.channels);
-}
-
-void Cairo_display::add_pane(int x, int y, int width, int height,
-                             const std::vector<std::uint8_t>& pixels, int channels) {
-  if (width <= 0 || height <= 0 || width > max_surface_side || height > max_surface_side ||
-      (channels != 1 && channels != 3) ||
-      pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                          static_cast<std::size_t>(channels))
-    return;
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_surface_flush(picture);
-  unsigned char* data = cairo_image_surface_get_data(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  for (int row = 0; row < height; ++row) {
-    auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
-    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(row) *
-                                                 static_cast<std::size_t>(width) *
-                                                 static_cast<std::size_t>(channels);
-    if (channels == 1) {
-      for (int column = 0; column < width; ++column) {
-        const std::uint32_t g = in[column];
-        out[column] = 0xff000000u | (g << 16) | (g << 8) | g;
-      }
-    } else {
-      for (int column = 0; column < width; ++column, in += 3)
-        out[column] = 0xff000000u | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) |
-                      std::uint32_t{in[2]};
-    }
-  }
-  cairo_surface_mark_dirty(picture);
-  panes_m.push_back({x, y, picture});
-}
-
-void Cairo_display::add(bool retained, Shape shape) {
-  (retained ? retained_m : immediate_m).push_back({pen_m, std::move(shape)});
 }
 
 void Cairo_display::draw_line(const QK_Line& line) { add(false, Line_item{line}); }
@@ -138,6 +125,16 @@ void Cairo_display::add_arc(const QK_Arc& arc, int mode) { add(true, Arc_item{ar
 void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest) {
   add(true, Bitmap_item{file, dest});
 }
+// The playback copies what it needs: the caller deletes the metafile.
+void Cairo_display::draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(false, Metafile_item{playback});
+}
+void Cairo_display::add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(true, Metafile_item{playback});
+}
+HDC Cairo_display::get_dc() { return reference_dc(); }
 
 namespace {
 
@@ -168,14 +165,61 @@ int Cairo_display::get_bitmap_size(const std::string& file, int& width, int& hei
 void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& descent,
                                       int& width) {
   // A text with line feeds is a block of lines: one line's ascent and
-  // descent, the width of the widest line.
-  ascent = descent = width = 0;
-  for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
-    const Text_extent extent = fonts_m.measure(text.font_m, line);
-    ascent = extent.ascent;
-    descent = extent.descent;
-    width = std::max(width, extent.width);
+  // descent, the width of the widest line. Kept by the stored bytes, so a
+  // layout that measures its lines again converts nothing.
+  const Text_extent block = kept_extent(extent_key(text.font_m, 'b', text.text_m), [&] {
+    Text_extent e;
+    for (const std::string& line : text_lines(windows1252_to_utf8(text.text_m))) {
+      const Text_extent extent = measure(text.font_m, line);
+      e.ascent = extent.ascent;
+      e.descent = extent.descent;
+      e.width = std::max(e.width, extent.width);
+    }
+    return e;
+  });
+  ascent = block.ascent;
+  descent = block.descent;
+  width = block.width;
+}
+
+const std::vector<Cairo_display::Glyph_line>& Cairo_display::glyphs_of(cairo_t* cr,
+                                                                       const String_item& item) {
+  constexpr std::size_t max_texts = 8192;
+  std::string key =
+      extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
+  key += '\0';
+  key += std::to_string(item.text.position_m.x_m);
+  key += ',';
+  key += std::to_string(item.text.position_m.y_m);
+  if (const auto it = glyphs_m.find(key); it != glyphs_m.end()) return it->second;
+  if (glyphs_m.size() >= max_texts) glyphs_m.clear();
+  // Each line of a text with line feeds sits one line height (ascent +
+  // descent) below the one before; each is placed as cairo_show_text
+  // places it from the line's start.
+  std::vector<Glyph_line> lines;
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  double y = item.text.position_m.y_m;
+  for (const std::string& text : text_lines(windows1252_to_utf8(item.text.text_m))) {
+    const Text_extent extent = measure(item.text.font_m, text);
+    Glyph_line line;
+    line.x = item.text.position_m.x_m;
+    if (item.mode == 1) line.x -= extent.width / 2;
+    if (item.mode == 2) line.x -= extent.width;
+    line.baseline = y;
+    line.width = extent.width;
+    line.ascent = extent.ascent;
+    line.descent = extent.descent;
+    y += static_cast<double>(extent.ascent) + extent.descent;
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, line.x, line.baseline, text.c_str(),
+                                         static_cast<int>(text.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS)
+      line.glyphs.assign(glyphs, glyphs + count);
+    cairo_glyph_free(glyphs);
+    lines.push_back(std::move(line));
   }
+  return glyphs_m.emplace(std::move(key), std::move(lines)).first->second;
 }
 
 void Cairo_display::set_color(const std::string& color) {
@@ -284,22 +328,15 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape,
             }
           },
           [&](const String_item& item) {
-            // Each line of a text with line feeds sits one line
-            // height (ascent + descent) below the one before.
-            double y = item.text.position_m.y_m;
-            for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
-              const Text_extent extent = fonts_m.measure(item.text.font_m, line);
-              double x = item.text.position_m.x_m;
-              if (item.mode == 1) x -= extent.width / 2;
-              if (item.mode == 2) x -= extent.width;
-              const double baseline = y;
-              y += static_cast<double>(extent.ascent) + extent.descent;
-              if (!box.meets(x, baseline - extent.ascent, x + extent.width,
-                             baseline + extent.descent))
+            fonts_m.select(cr, item.text.font_m);
+            // What cairo_show_text draws of each line that can be seen,
+            // without finding the glyphs again.
+            for (const Glyph_line& line : glyphs_of(cr, item)) {
+              if (line.glyphs.empty() ||
+                  !box.meets(line.x, line.baseline - line.ascent, line.x + line.width,
+                             line.baseline + line.descent))
                 continue;
-              fonts_m.select(cr, item.text.font_m);
-              cairo_move_to(cr, x, baseline);
-              cairo_show_text(cr, line.c_str());
+              cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
             }
           },
           [&](const Bitmap_item& item) {
@@ -319,43 +356,130 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape,
             cairo_paint(cr);
             cairo_restore(cr);
           },
+          [&](const Metafile_item& item) {
+            // Surface coordinates: undo the clip's origin.
+            cairo_save(cr);
+            if (pen.clip) cairo_translate(cr, -pen.clip->ul_m.x_m, -pen.clip->ul_m.y_m);
+            item.playback->paint(cr);
+            cairo_restore(cr);
+          },
       },
       shape);
 }
 
-void Cairo_display::paint(cairo_t* cr, const Item& item) {
-  cairo_save(cr);
-  Surface_box box = visible_box(width_m, height_m, 0.0, 0.0);
-  if (item.pen.clip) {
-    // Shapes are given relative to the clip's corner.
-    const QK_Rectangle& c = *item.pen.clip;
-    const double left = box.clamp_x(c.ul_m.x_m);
-    const double top = box.clamp_y(c.ul_m.y_m);
-    cairo_rectangle(cr, left, top, box.clamp_x(c.lr_m.x_m + 1.0) - left,
-                    box.clamp_y(c.lr_m.y_m + 1.0) - top);
-    cairo_clip(cr);
-    cairo_translate(cr, c.ul_m.x_m, c.ul_m.y_m);
-    box = visible_box(width_m, height_m, c.ul_m.x_m, c.ul_m.y_m);
-  }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_source_rgb(cr, item.pen.red, item.pen.green, item.pen.blue);
-  paint_shape(cr, item.pen, item.shape, box);
-  cairo_restore(cr);
+// The pixels a shape can touch, in the coordinates it is drawn in: generous
+// by the pen's width and, for text, by glyphs reaching past their advance.
+Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) {
+  const long long pad = pen.width + 2;
+  long long x0 = 0;
+  long long y0 = 0;
+  long long x1 = 0;
+  long long y1 = 0;
+  auto around = [&](long long cx, long long cy, long long rx, long long ry) {
+    x0 = cx - rx - pad;
+    y0 = cy - ry - pad;
+    x1 = cx + rx + pad + 2;
+    y1 = cy + ry + pad + 2;
+  };
+  std::visit(
+      Overloaded{
+          [&](const Line_item& item) {
+            const QK_Line& l = item.line;
+            x0 = std::min(l.first_m.x_m, l.second_m.x_m) - pad;
+            y0 = std::min(l.first_m.y_m, l.second_m.y_m) - pad;
+            x1 = std::max<long long>(l.first_m.x_m, l.second_m.x_m) + pad + 1;
+            y1 = std::max<long long>(l.first_m.y_m, l.second_m.y_m) + pad + 1;
+          },
+          [&](const Rectangle_item& item) {
+            const QK_Rectangle r = normalised(item.rect);
+            x0 = r.ul_m.x_m - pad;
+            y0 = r.ul_m.y_m - pad;
+            x1 = r.lr_m.x_m + pad + 1LL;
+            y1 = r.lr_m.y_m + pad + 1LL;
+          },
+          [&](const Ellipse_item& item) {
+            const QK_Ellipse& e = item.ellipse;
+            around(e.center_m.x_m, e.center_m.y_m, static_cast<long long>(radius(e.x_radius_m)),
+                   static_cast<long long>(radius(e.y_radius_m)));
+          },
+          [&](const Arc_item& item) {
+            const long long r = static_cast<long long>(radius(item.arc.radius_m));
+            around(item.arc.center_m.x_m, item.arc.center_m.y_m, r, r);
+          },
+          [&](const String_item& item) {
+            const long long size = Font_cache::effective_size_s(item.text.font_m.size_m);
+            const long long reach = size / 2 + pad;
+            long long y = item.text.position_m.y_m;
+            x0 = y0 = std::numeric_limits<int>::max();
+            x1 = y1 = std::numeric_limits<int>::min();
+            for (const std::string& line : text_lines(windows1252_to_utf8(item.text.text_m))) {
+              const Text_extent extent = measure(item.text.font_m, line);
+              long long x = item.text.position_m.x_m;
+              if (item.mode == 1) x -= extent.width / 2;
+              if (item.mode == 2) x -= extent.width;
+              x0 = std::min(x0, x - reach);
+              x1 = std::max(x1, x + extent.width + reach);
+              y0 = std::min(y0, y - extent.ascent - reach);
+              y1 = std::max(y1, y + extent.descent + reach);
+              y += extent.ascent + extent.descent;
+            }
+          },
+          [&](const Bitmap_item& item) {
+            const QK_Rectangle r = normalised(item.dest);
+            cairo_surface_t* picture = bitmaps_m.get(item.file);
+            const long long pw = picture != nullptr ? cairo_image_surface_get_width(picture) : 0;
+            const long long ph = picture != nullptr ? cairo_image_surface_get_height(picture) : 0;
+            x0 = r.ul_m.x_m;
+            y0 = r.ul_m.y_m;
+            x1 = x0 + (r.lr_m.x_m > r.ul_m.x_m ? static_cast<long long>(r.lr_m.x_m) - x0 : pw) + 1;
+            y1 = y0 + (r.lr_m.y_m > r.ul_m.y_m ? static_cast<long long>(r.lr_m.y_m) - y0 : ph) + 1;
+          },
+          [&](const Metafile_item&) {
+            // A picture may draw anywhere its clip lets it.
+            x0 = y0 = -(1LL << 28);
+            x1 = y1 = 1LL << 28;
+          },
+      },
+      shape);
+  auto to_int = [](long long v) {
+    constexpr long long limit = 1 << 28;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+  };
+  return {to_int(x0), to_int(y0), to_int(x1), to_int(y1)};
 }
 
-cairo_surface_t* Cairo_display::render() {
-  cairo_t* cr = cairo_create(surface_m);
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_paint(cr);
-  for (const Pane_surface& pane : panes_m) {
-    cairo_set_source_surface(cr, pane.picture, pane.x, pane.y);
-    cairo_paint(cr);
+void Cairo_display::Painter::paint(const Item& item) {
+  // Items of one overlay share their clip: it is set once for the run.
+  if (!clipped_m || clip_m != item.pen.clip) {
+    if (clipped_m) cairo_restore(cr_m);
+    cairo_save(cr_m);
+    clipped_m = true;
+    clip_m = item.pen.clip;
+    box_m = visible_box(display_m.width_m, display_m.height_m, 0.0, 0.0);
+    if (clip_m) {
+      // Shapes are given relative to the clip's corner.
+      const QK_Rectangle& c = *clip_m;
+      const double left = box_m.clamp_x(c.ul_m.x_m);
+      const double top = box_m.clamp_y(c.ul_m.y_m);
+      cairo_rectangle(cr_m, left, top, box_m.clamp_x(c.lr_m.x_m + 1.0) - left,
+                      box_m.clamp_y(c.lr_m.y_m + 1.0) - top);
+      cairo_clip(cr_m);
+      cairo_translate(cr_m, c.ul_m.x_m, c.ul_m.y_m);
+      box_m = visible_box(display_m.width_m, display_m.height_m, c.ul_m.x_m, c.ul_m.y_m);
+    }
+    cairo_set_antialias(cr_m, CAIRO_ANTIALIAS_NONE);
   }
-  for (const Item& item : retained_m) paint(cr, item);
-  for (const Item& item : immediate_m) paint(cr, item);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface_m);
-  return surface_m;
+  // The path is no part of the saved state: text leaves a current point,
+  // from which the next arc or ellipse would draw a line of its own.
+  cairo_new_path(cr_m);
+  cairo_save(cr_m);
+  cairo_set_source_rgb(cr_m, item.pen.red, item.pen.green, item.pen.blue);
+  display_m.paint_shape(cr_m, item.pen, item.shape, box_m);
+  cairo_restore(cr_m);
+}
+
+Cairo_display::Painter::~Painter() {
+  if (clipped_m) cairo_restore(cr_m);
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {

@@ -10,15 +10,26 @@
 // Text: the position is on the baseline, at the left end (mode 0), the
 // centre (mode 1) or the right end (mode 2); it covers [x, x + width) and
 // [y - ascent, y + descent) of get_string_extent. Text bytes are
-// Windows-1252.
+// Windows-1252. Metafiles are played through Emf_playback; their rectangle
+// is in surface coordinates (a metafile carries its own placement), the
+// clip applies.
+//
+// Frames are kept: the panes and the retained list are rastered into a base
+// picture, the immediate list over a copy of it, and a frame rasters again
+// only the rectangles where something changed since the last one (a group
+// or a pane picture replaced, an immediate item added, moved or removed),
+// painting there everything that reaches them in the usual order. What is
+// shown is the same, pixel for pixel, as a raster of the whole.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -28,10 +39,14 @@
 #include "viewer/surface_bounds.h"
 #include "viewer/xpm_bitmap.h"
 
+class Emf_playback;
+
 class Output_stream;
 
 class Cairo_display : public Image_display, public Frame_surface {
  public:
+  static constexpr int max_surface_side = 16384;
+
   Cairo_display(int width, int height);
   Cairo_display(const Cairo_display&) = delete;
   Cairo_display& operator=(const Cairo_display&) = delete;
@@ -51,6 +66,9 @@ class Cairo_display : public Image_display, public Frame_surface {
   void add_arc(const QK_Arc& arc, int mode) override;
   void add_bitmap(const std::string& file, const QK_Rectangle& dest) override;
   int get_bitmap_size(const std::string& file, int& width, int& height) override;
+  void draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  void add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  HDC get_dc() override;
   void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;
   void set_color(const std::string& color) override;
   void set_line_width(int width) override;
@@ -62,6 +80,11 @@ class Cairo_display : public Image_display, public Frame_surface {
   void begin_frame() override;
   void put_pane_image(int x, int y, int width, int height, std::vector<std::uint8_t> grey) override;
   void put_pane_picture(int x, int y, const ::Pane_picture& picture) override;
+  bool keeps_retained_groups() const override { return true; }
+  void begin_retained_group(std::uint64_t key) override;
+  void end_retained_group() override;
+  void drop_retained_group(std::uint64_t key) override;
+  void drop_loose_retained() override;
 
   // Renders everything into the surface and returns it (owned here).
   cairo_surface_t* render();
@@ -70,7 +93,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Renders and writes a PNG into an output file (see output_files.h).
   bool write_png(Output_stream& out, std::string& error);
 
-  std::size_t retained_count() const { return retained_m.size(); }
+  std::size_t retained_count() const;
   std::size_t immediate_count() const { return immediate_m.size(); }
 
  private:
@@ -81,58 +104,182 @@ class Cairo_display : public Image_display, public Frame_surface {
     int width = 1;
     int style = 0;
     std::optional<QK_Rectangle> clip;  // normalised, surface coordinates
+    bool operator==(const Pen& o) const = default;
   };
   struct Line_item {
     QK_Line line;
+    bool operator==(const Line_item& o) const = default;
   };
   struct Rectangle_item {
     QK_Rectangle rect;
     int filled;
+    bool operator==(const Rectangle_item& o) const = default;
   };
   struct Ellipse_item {
     QK_Ellipse ellipse;
     int filled;
+    bool operator==(const Ellipse_item& o) const = default;
   };
   struct Arc_item {
     QK_Arc arc;
     int mode;
+    bool operator==(const Arc_item& o) const = default;
   };
   struct String_item {
     QK_String text;
     int mode;
+    bool operator==(const String_item& o) const = default;
   };
   struct Bitmap_item {
     std::string file;
     QK_Rectangle dest;
+    bool operator==(const Bitmap_item& o) const = default;
   };
-  using Shape =
-      std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item, Bitmap_item>;
+  // The same picture played again is equal only when it is the same
+  // playback: a new metafile is a new picture.
+  struct Metafile_item {
+    std::shared_ptr<const Emf_playback> playback;
+    bool operator==(const Metafile_item& o) const { return playback == o.playback; }
+  };
+  using Shape = std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item,
+                             Bitmap_item, Metafile_item>;
+  // Surface pixels [x0, x1) x [y0, y1).
+  struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    bool meets(const Box& o) const {
+      return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+    }
+  };
   struct Item {
     Pen pen;
     Shape shape;
+    // The pixels the item can touch; worked out when first needed.
+    mutable std::optional<Box> box;
+    bool operator==(const Item& o) const { return pen == o.pen && shape == o.shape; }
+  };
+  struct Group {
+    std::vector<Item> items;
+    bool stale = false;  // not laid out again since begin_frame
+    Box box;             // what its items reach
   };
   struct Pane_surface {
     int x;
     int y;
+    int width;
+    int height;
+    int channels;
+    std::vector<std::uint8_t> pixels;  // as given, to tell a new picture
     cairo_surface_t* picture;
+    bool stale;
+    Box box() const;
+  };
+  // One line of a text item: where it is and its glyphs.
+  struct Glyph_line {
+    double x = 0.0;
+    double baseline = 0.0;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+    std::vector<cairo_glyph_t> glyphs;
+  };
+  // Rectangles to raster again, merged where they meet.
+  class Damage {
+   public:
+    void add(Box box);
+    void clear() { boxes_m.clear(); }
+    const std::vector<Box>& boxes() const { return boxes_m; }
+
+   private:
+    std::vector<Box> boxes_m;
   };
 
-  void add_pane(int x, int y, int width, int height, const std::vector<std::uint8_t>& pixels,
-                int channels);
+  // Paints items in order on one Cairo context.
+  class Painter {
+   public:
+    Painter(Cairo_display& display, cairo_t* cr) : display_m(display), cr_m(cr) {}
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    ~Painter();
+    void paint(const Item& item);
+
+   private:
+    Cairo_display& display_m;
+    cairo_t* cr_m;
+    bool clipped_m = false;
+    std::optional<QK_Rectangle> clip_m;
+    Surface_box box_m;  // what can be seen, in the run's coordinates
+  };
+
   void add(bool retained, Shape shape);
-  void paint(cairo_t* cr, const Item& item);
+  void add_pane(int x, int y, int width, int height, std::vector<std::uint8_t> pixels,
+                int channels);
   // `box`: where drawing can be seen, in the shape's coordinates.
   void paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape, const Surface_box& box);
   void stroke_style(cairo_t* cr, const Pen& pen, double dash_offset = 0.0);
   void clear_panes();
+  Text_extent measure(const QK_Font& font, const std::string& utf8);
+  template <class F>
+  Text_extent kept_extent(std::string key, F&& compute);
+  // The glyphs of a text item as cairo_show_text would place them, kept by
+  // font, text and position; `cr` has the item's font selected.
+  const std::vector<Glyph_line>& glyphs_of(cairo_t* cr, const String_item& item);
+
+  // The kept frame (cairo_frames.cpp).
+  const Box& box_of(const Item& item);
+  Box shape_box(const Pen& pen, const Shape& shape);
+  Box whole() const { return {0, 0, width_m, height_m}; }
+  void damage_base(const std::vector<Item>& items);
+  void damage_base(const Box& box);
+  void settle_frame();
+  // Whether no later group and no loose item reaches `hull`.
+  bool nothing_above(std::uint64_t key, const Box& hull);
+  // Takes the group off the appended list; false when it was not on it.
+  bool forget_appended(std::uint64_t key);
+  // Rasters the damage, then draws the appended groups over the base.
+  void paint_appended();
+  void compare_immediate();
+  void raster_base(const Box& box);
+  void raster_front(const Box& box);
+  Box hull_of(const std::vector<Item>& items);
+  // Calls f for each retained item that reaches `box`, in order.
+  template <class F>
+  void for_each_retained_in(const Box& box, F&& f);
+  void copy_from_scratch(cairo_surface_t* target, const Box& box);
+  // Rasters `box` of `target` again: the background drawn clipped to it,
+  // then the items whole (see cairo_frames.cpp).
+  template <class Background, class Items>
+  void raster_rectangle(cairo_surface_t* target, const Box& box, Background&& background,
+                        Items&& items);
 
   int width_m;
   int height_m;
   cairo_surface_t* surface_m;
+  cairo_surface_t* base_m;
+  cairo_surface_t* scratch_m;  // where rectangles are rastered again
   Pen pen_m;
-  std::vector<Item> retained_m;
+  std::map<std::uint64_t, Group> groups_m;
+  std::vector<Item> loose_m;        // retained items outside a group
+  std::size_t loose_painted_m = 0;  // how many of them a frame has drawn
+  std::optional<std::uint64_t> group_key_m;
+  std::vector<Item> pending_m;  // the group being laid out
   std::vector<Item> immediate_m;
+  std::vector<Item> shown_immediate_m;  // the immediate items of the last frame
   std::vector<Pane_surface> panes_m;
+  Damage base_damage_m;
+  // Groups laid out since the last frame into an empty place with nothing
+  // above them: drawn over the base instead of rastered again.
+  std::vector<std::uint64_t> appended_m;
+  Damage front_damage_m;
+  bool base_whole_m = true;
+  bool stale_groups_m = false;  // begin_frame marked groups and panes stale
+  bool front_whole_m = true;
+  // Text extents by font and text: a layout measures the same lines again.
+  std::unordered_map<std::string, Text_extent> extents_m;
+  std::unordered_map<std::string, std::vector<Glyph_line>> glyphs_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };

@@ -1,5 +1,7 @@
-// What a surface offers the view beyond Image_display for a full repaint:
-// a fresh frame and the picture of each pane under the overlays.
+// What a surface offers the view beyond Image_display: a fresh frame, the
+// picture of each pane under the overlays and, for a surface that keeps
+// its retained list between frames, that list in groups, one per overlay,
+// so that a change to one overlay replaces only its group.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,11 @@ struct Pane_picture {
 class Frame_surface {
  public:
   virtual ~Frame_surface() = default;
-  // Forgets the retained list, the immediate list and the pane pictures.
+  // A full repaint: forgets the retained list, the immediate list and the
+  // pane pictures; the view then puts and lays out everything again.
   virtual void begin_frame() = 0;
-  // The picture of a pane at (x, y): width x height grey values, row-major.
+  // The picture of a pane at (x, y): width x height grey values, row-major;
+  // it replaces an earlier picture of the same pane.
   virtual void put_pane_image(int x, int y, int width, int height,
                               std::vector<std::uint8_t> grey) = 0;
   // The picture of a pane at (x, y), grey or colour. A surface that shows
@@ -33,4 +37,16 @@ class Frame_surface {
     for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = picture.pixels[i * 3 + 1];
     put_pane_image(x, y, picture.width, picture.height, std::move(grey));
   }
+
+  // Whether the retained groups below are kept between frames. When not,
+  // the view repaints every frame in full.
+  virtual bool keeps_retained_groups() const { return false; }
+  // The retained calls between these two replace the group `key`. Groups
+  // are shown in the order of their keys, then the retained calls made
+  // outside any group.
+  virtual void begin_retained_group(std::uint64_t /*key*/) {}
+  virtual void end_retained_group() {}
+  virtual void drop_retained_group(std::uint64_t /*key*/) {}
+  // Forgets the retained calls made outside any group.
+  virtual void drop_loose_retained() {}
 };

@@ -11,6 +11,7 @@
 #include "viewer/atomic_file.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
+#include "viewer/viewer_tools.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 32> syntax = {{
+constexpr std::array<Op_syntax, 37> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -65,8 +66,13 @@ constexpr std::array<Op_syntax, 32> syntax = {{
     {"next", Script_op::next, Form::none, false},
     {"previous", Script_op::previous, Form::none, false},
     {"sync", Script_op::sync, Form::integer, false},
+    {"localizer", Script_op::localizer, Form::word, false},
+    {"navigation", Script_op::navigation, Form::word, false},
+    {"scout", Script_op::scout, Form::word, false},
     {"info_level", Script_op::info_level, Form::integer, false},
     {"info", Script_op::info, Form::word, false},
+    {"plugin", Script_op::plugin, Form::integer, false},
+    {"plugins", Script_op::plugins, Form::word, false},
     {"hold", Script_op::hold, Form::modifier, false},
     {"hover", Script_op::hover, Form::motion, false},
     // "release shift": a modifier let go (not a button release); last.
@@ -186,6 +192,28 @@ std::string read_key(const std::vector<std::string>& args, Script_command& comma
              : "unknown key \"" + args[0] + "\" (a code, a key name or one character)";
 }
 
+// The words a switch takes; "" when the word is one of them (or the
+// command names no choice, as `tool`).
+std::string word_choice(Script_op op, const std::string& word) {
+  auto one_of = [&](std::initializer_list<const char*> words, const char* what) -> std::string {
+    for (const char* w : words)
+      if (word == w) return {};
+    return what;
+  };
+  switch (op) {
+    case Script_op::localizer:
+      return one_of({"on", "off", "source"}, "localizer takes on, off or source");
+    case Script_op::navigation:
+      return one_of({"on", "off"}, "navigation takes on or off");
+    case Script_op::scout:
+      return one_of({"corner", "fill", "off"}, "scout takes corner, fill or off");
+    case Script_op::plugins:
+      return one_of({"on", "off"}, "plugins takes on or off");
+    default:
+      return {};
+  }
+}
+
 // Fills the command from its words; returns what is wrong, or "".
 std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
                            Script_command& command) {
@@ -209,11 +237,13 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
   switch (op.form) {
     case Form::word:
       command.text = args[0];
-      if (op.op != Script_op::info) return {};
-      // info show | info hide: the view's switch for the information text.
-      if (command.text != "show" && command.text != "hide") return "info takes show or hide";
-      command.x = command.text == "hide" ? 1 : 0;
-      return {};
+      if (op.op == Script_op::info) {
+        // info show | info hide: the view's switch for the information text.
+        if (command.text != "show" && command.text != "hide") return "info takes show or hide";
+        command.x = command.text == "hide" ? 1 : 0;
+        return {};
+      }
+      return word_choice(op.op, command.text);
     case Form::pointer:
       command.value = 1;
       if (!coordinate(0, command.x) || !coordinate(1, command.y)) return "bad position";
@@ -251,7 +281,12 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
       if (!parse_int(args[0], 0, 7, command.x)) return "orientation code must be 0 to 7";
       return {};
     case Script_op::mode:
-      if (!parse_int(args[0], 0, 1000, command.x)) return "bad interaction mode";
+      if (const auto named = interaction_mode_named(args[0])) {
+        command.x = *named;
+        return {};
+      }
+      if (!parse_int(args[0], 0, 1000, command.x))
+        return "bad interaction mode (a number, or pan, zoom, walk, virtual_3d, window_level)";
       return {};
     case Script_op::view:
       if (!parse_int(args[0], 1, max_script_views, command.x))
@@ -270,6 +305,9 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
       return {};
     case Script_op::info_level:
       if (!parse_int(args[0], 0, 10, command.x)) return "display level must be 0 to 10";
+      return {};
+    case Script_op::plugin:
+      if (!parse_int(args[0], 1, max_script_coordinate, command.x)) return "bad menu entry";
       return {};
     default:
       return {};
@@ -352,6 +390,10 @@ std::string describe(const Script_command& c) {
     if (op.op == c.op) out << op.word;
   switch (c.op) {
     case Script_op::tool:
+    case Script_op::localizer:
+    case Script_op::navigation:
+    case Script_op::scout:
+    case Script_op::plugins:
       out << ' ' << c.text;
       break;
     case Script_op::type:
@@ -381,12 +423,19 @@ std::string describe(const Script_command& c) {
     case Script_op::window:
       out << ' ' << c.a << ' ' << c.b;
       break;
-    case Script_op::orient:
     case Script_op::mode:
+      if (const std::string_view name = interaction_mode_name(c.x); !name.empty()) {
+        out << ' ' << name;
+        break;
+      }
+      out << ' ' << c.x;
+      break;
+    case Script_op::orient:
     case Script_op::view:
     case Script_op::slice:
     case Script_op::sync:
     case Script_op::info_level:
+    case Script_op::plugin:
       out << ' ' << c.x;
       break;
     case Script_op::info:

@@ -30,7 +30,12 @@
 //   tiles ROWS COLUMNS         the current view shows that many images at once
 //   slice N | next | previous  the first image the view shows (1 = the first)
 //   sync GROUP                 the view joins synchronisation group GROUP (0: none)
+//   localizer on|off|source    localizer lines on every view / off / this view the source
+//   navigation on|off          the other views follow this view's crosshair (on by default)
+//   scout corner|fill|off      the view's scanogram with its slice lines
 //   hover X Y                  the pointer rests there: prints the tooltip shown
+//   plugin N                   the plug-in of menu entry N, made the active overlay
+//   plugins on | off           plug-ins available, or not (as if not installed)
 //
 // MODS: any of the words shift, ctrl, alt, held for that line alone.
 #pragma once
@@ -67,8 +72,13 @@ enum class Script_op {
   next,
   previous,
   sync,
+  plugin,
+  plugins,
   hold,
   let_go,
+  localizer,
+  navigation,
+  scout,
   hover,
   info_level,
   info,

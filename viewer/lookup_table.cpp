@@ -62,6 +62,7 @@ void Lookup_table::update(const Window_parameters& parameters) {
   if (built_m && parameters == parameters_m) return;
   parameters_m = parameters;
   built_m = true;
+  ++version_m;
   long long first = 0;
   long long count = 65536;
   shift_m = 0;

@@ -40,6 +40,8 @@ class Lookup_table {
     return static_cast<int>(first_m + (static_cast<long long>(table_m.size()) << shift_m));
   }
   const std::vector<std::uint8_t>& bytes() const { return table_m; }
+  // Changes whenever the table is rebuilt.
+  unsigned long version() const { return version_m; }
 
   // Callers keep first_input_value() <= stored < end_value().
   std::uint8_t map(int stored) const {
@@ -51,5 +53,6 @@ class Lookup_table {
   bool built_m = false;
   int first_m = 0;
   int shift_m = 0;
+  unsigned long version_m = 0;
   std::vector<std::uint8_t> table_m;
 };

@@ -65,18 +65,20 @@ void Pane_renderer::gather(const Pixel_buffer& pixels, const View_geometry& geom
   for (std::int64_t& v : transposed ? columns : rows)
     if (v >= 0) v *= w;
   samples_m.resize(static_cast<std::size_t>(pane_width) * static_cast<std::size_t>(pane_height));
+  // 8- and 16-bit values are kept as their lookup-table entry (the table
+  // starts at the type's smallest value), the entry past its end outside.
   switch (pixels.get_data_type()) {
     case Pixel_storage::unsigned_8:
-      fill_samples(samples_m, columns, rows, outside_value,
+      fill_samples(samples_m, columns, rows, 256,
                    [p = pixels.bytes()](std::size_t i) { return std::int32_t{p[i]}; });
       break;
     case Pixel_storage::unsigned_16:
-      fill_samples(samples_m, columns, rows, outside_value,
+      fill_samples(samples_m, columns, rows, 65536,
                    [p = pixels.words()](std::size_t i) { return std::int32_t{p[i]}; });
       break;
     case Pixel_storage::signed_16:
-      fill_samples(samples_m, columns, rows, outside_value, [p = pixels.words()](std::size_t i) {
-        return std::int32_t{static_cast<std::int16_t>(p[i])};
+      fill_samples(samples_m, columns, rows, 65536, [p = pixels.words()](std::size_t i) {
+        return std::int32_t{static_cast<std::int16_t>(p[i])} + 32768;
       });
       break;
     case Pixel_buffer::signed_32:
@@ -111,9 +113,9 @@ void Pane_renderer::render(const Pixel_buffer& pixels, const View_geometry& geom
     revision_m = geometry_revision;
     has_samples_m = true;
   }
-  const std::uint8_t* lut = table.bytes().data();
   std::uint8_t* out = picture.pixels.data();
   if (colour) {
+    const std::uint8_t* lut = table.bytes().data();
     const std::uint8_t* rgb = pixels.bytes();
     for (std::size_t i = 0; i < count; ++i) {
       const std::int32_t index = samples_m[i];
@@ -125,14 +127,24 @@ void Pane_renderer::render(const Pixel_buffer& pixels, const View_geometry& geom
     }
     return;
   }
-  const int first = table.first_input_value();
   if (pixels.get_data_type() == Pixel_buffer::signed_32) {
     for (std::size_t i = 0; i < count; ++i)
       if (samples_m[i] != outside_value) out[i] = table.map(samples_m[i]);
     return;
   }
+  if (padded_version_m != table.version() || padded_table_source_m != &table ||
+      padded_table_m.size() != table.bytes().size() + 1) {
+    padded_table_m.resize(table.bytes().size() + 1);
+    std::copy(table.bytes().begin(), table.bytes().end(), padded_table_m.begin());
+    padded_table_m.back() = 0;
+    padded_version_m = table.version();
+    padded_table_source_m = &table;
+  }
+  const std::uint8_t* padded = padded_table_m.data();
+  const auto entries = static_cast<std::uint32_t>(padded_table_m.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const std::int32_t v = samples_m[i];
-    out[i] = v == outside_value ? std::uint8_t{0} : lut[v - first];
+    // Entries are below the table's size by construction; the clamp keeps a
+    // mismatched table from reading past it.
+    out[i] = padded[std::min(static_cast<std::uint32_t>(samples_m[i]), entries - 1)];
   }
 }

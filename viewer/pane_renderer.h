@@ -35,7 +35,14 @@ class Pane_renderer {
   unsigned long revision_m = 0;
   int width_m = 0;
   int height_m = 0;
-  // Grey images: the stored value under each pane pixel (outside_value
-  // where none is); colour images: the pixel's index, or -1.
+  // Grey images of 8 and 16 bits: the lookup-table entry of the stored
+  // value under each pane pixel, the entry past the table's end where none
+  // is; 32-bit images: the stored value (outside_value where none is);
+  // colour images: the pixel's index, or -1.
   std::vector<std::int32_t> samples_m;
+  // The lookup table with a black entry after its end, for the pixels
+  // outside the image.
+  std::vector<std::uint8_t> padded_table_m;
+  unsigned long padded_version_m = 0;
+  const void* padded_table_source_m = nullptr;
 };

@@ -64,6 +64,7 @@ void Pixel_buffer::set_value_range(int low, int high) {
 
 void Pixel_buffer::set_value(int x, int y, int value) {
   if (x < 0 || y < 0 || x >= width_m || y >= height_m) return;
+  content_id_m.renew();
   has_range_m = false;
   const std::size_t i =
       static_cast<std::size_t>(y) * static_cast<std::size_t>(width_m) + static_cast<std::size_t>(x);

@@ -7,6 +7,7 @@
 // interleaved, as displayed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,27 @@
 #include <vector>
 
 #include "host/image_data.h"
+
+// A content identity taken afresh by every new, copied or assigned buffer.
+class Content_id {
+ public:
+  Content_id() : value_m(next_s()) {}
+  Content_id(const Content_id&) : value_m(next_s()) {}
+  Content_id& operator=(const Content_id&) {
+    value_m = next_s();
+    return *this;
+  }
+  ~Content_id() = default;
+  void renew() { value_m = next_s(); }
+  unsigned long long value() const { return value_m; }
+
+ private:
+  static unsigned long long next_s() {
+    static std::atomic<unsigned long long> counter{0};
+    return ++counter;
+  }
+  unsigned long long value_m;
+};
 
 // Leaves new elements uninitialised, for buffers that are written whole.
 template <class T>
@@ -57,6 +79,7 @@ class Pixel_buffer : public Pixel_storage {
   int get_data_type() const override { return data_type_m; }
   int get_bits(Auto_bits_pointer& bits) const override;
   int get_bits_stored() const override { return bits_stored_m; }
+  unsigned long long get_content_id() const override { return content_id_m.value(); }
   void set_bits_stored(int bits) { bits_stored_m = bits; }
 
   bool empty() const { return width_m == 0 || height_m == 0; }
@@ -96,9 +119,19 @@ class Pixel_buffer : public Pixel_storage {
 
   // The raw storage, for decoders and renderers: bytes (unsigned 8-bit and
   // colour, 3 a pixel), words (16-bit, signed in two's complement), longs.
-  std::uint8_t* bytes() { return bytes_m.data(); }
-  std::uint16_t* words() { return words_m.data(); }
-  std::int32_t* longs() { return longs_m.data(); }
+  // Who may write the pixels gets a buffer of new content.
+  std::uint8_t* bytes() {
+    content_id_m.renew();
+    return bytes_m.data();
+  }
+  std::uint16_t* words() {
+    content_id_m.renew();
+    return words_m.data();
+  }
+  std::int32_t* longs() {
+    content_id_m.renew();
+    return longs_m.data();
+  }
   const std::uint8_t* bytes() const { return bytes_m.data(); }
   const std::uint16_t* words() const { return words_m.data(); }
   const std::int32_t* longs() const { return longs_m.data(); }
@@ -112,7 +145,8 @@ class Pixel_buffer : public Pixel_storage {
   int width_m = 0;
   int height_m = 0;
   int data_type_m = unsigned_8;
-  int bits_stored_m = 0;                                                     // 0: not known
+  int bits_stored_m = 0;  // 0: not known
+  Content_id content_id_m;
   std::vector<std::uint8_t, Uninitialised_allocator<std::uint8_t>> bytes_m;  // 8-bit; colour
   // 16-bit; signed values in two's complement
   std::vector<std::uint16_t, Uninitialised_allocator<std::uint16_t>> words_m;

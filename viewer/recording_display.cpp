@@ -25,7 +25,48 @@ void Recording_display::record_drawing(bool retained, const std::string& call) {
   std::string with_state = call + " " + color_m + " w" + std::to_string(line_width_m) + " s" +
                            std::to_string(line_style_m);
   if (clip_m) with_state += " clip " + format(*clip_m);
-  (retained ? retained_m : immediate_m).push_back(std::move(with_state));
+  if (!retained) {
+    immediate_m.push_back(std::move(with_state));
+    return;
+  }
+  if (group_m) {
+    pending_m.push_back(std::move(with_state));
+    return;
+  }
+  retained_m.push_back(with_state);
+  loose_m.push_back(std::move(with_state));
+}
+
+void Recording_display::join_retained() {
+  retained_m.clear();
+  for (const auto& [key, calls] : groups_m)
+    retained_m.insert(retained_m.end(), calls.begin(), calls.end());
+  retained_m.insert(retained_m.end(), loose_m.begin(), loose_m.end());
+}
+
+void Recording_display::begin_retained_group(std::uint64_t key) {
+  group_m = key;
+  pending_m.clear();
+}
+
+void Recording_display::end_retained_group() {
+  if (!group_m) return;
+  if (pending_m.empty())
+    groups_m.erase(*group_m);
+  else
+    groups_m[*group_m].swap(pending_m);
+  group_m.reset();
+  join_retained();
+}
+
+void Recording_display::drop_retained_group(std::uint64_t key) {
+  groups_m.erase(key);
+  join_retained();
+}
+
+void Recording_display::drop_loose_retained() {
+  loose_m.clear();
+  join_retained();
 }
 
 void Recording_display::refresh() {
@@ -136,13 +177,15 @@ void Recording_display::reset_clip() {
 }
 
 void Recording_display::begin_frame() {
+  groups_m.clear();
+  loose_m.clear();
   retained_m.clear();
+  group_m.reset();
   immediate_m.clear();
 }
 
 void Recording_display::clear() {
   calls_m.clear();
-  retained_m.clear();
-  immediate_m.clear();
+  begin_frame();
   refresh_count_m = 0;
 }

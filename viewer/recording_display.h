@@ -3,10 +3,14 @@
 // calls (draw_*) are also kept in two lists together with the colour, line
 // width, style and clip in force; refresh() clears the immediate list.
 // As a frame surface of Viewer_view, each full repaint (begin_frame) starts
-// both lists afresh; the call list keeps everything, and pane pictures are
-// not recorded.
+// both lists afresh; between full repaints the retained list is kept in the
+// view's groups (one per overlay), and retained() shows the groups in key
+// order followed by the retained calls made outside a group. The call list
+// keeps everything, and pane pictures are not recorded.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +52,11 @@ class Recording_display : public Image_display, public Frame_surface {
   void put_pane_image(int /*x*/, int /*y*/, int /*width*/, int /*height*/,
                       std::vector<std::uint8_t> /*grey*/) override {}
   void put_pane_picture(int /*x*/, int /*y*/, const Pane_picture& /*picture*/) override {}
+  bool keeps_retained_groups() const override { return true; }
+  void begin_retained_group(std::uint64_t key) override;
+  void end_retained_group() override;
+  void drop_retained_group(std::uint64_t key) override;
+  void drop_loose_retained() override;
 
   // Every call in order, e.g. "set_color #000000", "add_line 10,20 30,40".
   const std::vector<std::string>& calls() const { return calls_m; }
@@ -69,6 +78,7 @@ class Recording_display : public Image_display, public Frame_surface {
  private:
   void record(const std::string& call);
   void record_drawing(bool retained, const std::string& call);
+  void join_retained();
 
   int width_m;
   int height_m;
@@ -77,7 +87,11 @@ class Recording_display : public Image_display, public Frame_surface {
   int line_style_m = 0;
   std::optional<QK_Rectangle> clip_m;
   std::vector<std::string> calls_m;
-  std::vector<std::string> retained_m;
+  std::map<std::uint64_t, std::vector<std::string>> groups_m;
+  std::vector<std::string> loose_m;      // retained calls outside a group
+  std::optional<std::uint64_t> group_m;  // the group being replaced
+  std::vector<std::string> pending_m;    // its new calls
+  std::vector<std::string> retained_m;   // groups and loose calls, joined
   std::vector<std::string> immediate_m;
   std::vector<std::pair<std::string, std::pair<int, int>>> bitmaps_m;
   int refresh_count_m = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "host/application.h"
@@ -16,11 +17,14 @@
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
 #include "viewer/cad_findings.h"
+#include "viewer/plugin_script.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
 #include "viewer/view_commands.h"
 #include "viewer/view_records.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view.h"
 
 namespace {
@@ -115,7 +119,13 @@ bool Script_runner::check(const Interaction_script& script, std::string& error) 
 }
 
 void Script_runner::process_all_updates() {
-  for (Viewer_view* view : views_m) view->process_updates();
+  // A repaint may ask other views for one (the source of localizer lines
+  // does): views repaint again while any did, once a view more at most.
+  for (std::size_t pass = 0; pass <= views_m.size(); ++pass) {
+    bool repainted = false;
+    for (Viewer_view* view : views_m) repainted = view->process_updates() || repainted;
+    if (!repainted) break;
+  }
 }
 
 bool Script_runner::run(const Interaction_script& script, std::string& error) {
@@ -289,6 +299,7 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   bool done = true;
   switch (c.op) {
     case Script_op::tool: {
+      if (run_view_tool(c, result)) break;
       const QK_Overlay* overlay = current().create_overlay(c.text);
       if (overlay == nullptr) {
         done = fail("tool \"" + c.text + "\" cannot be made (no image shown?)");
@@ -311,8 +322,19 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
       break;
     case Script_op::print:
       break;
+    case Script_op::plugin:
+    case Script_op::plugins: {
+      std::string why;
+      if (!run_plugin_command(current(), c, result, why)) done = fail(why);
+      break;
+    }
     case Script_op::view:
       current_m = static_cast<std::size_t>(c.x - 1);
+      break;
+    case Script_op::localizer:
+    case Script_op::navigation:
+    case Script_op::scout:
+      if (!run_reference_command(views_m, current(), c, error)) done = fail(error);
       break;
     default:
       if (run_pointer(c, result) || run_key(c, result)) break;
@@ -325,6 +347,22 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
   }
   hold(extra, false);
   return done;
+}
+
+// A view tool becomes the view's tool, and the view goes into its mode;
+// another overlay made by `tool` ends the tool's mode, so that presses work
+// on the overlays again.
+bool Script_runner::run_view_tool(const Script_command& c, std::string& result) {
+  Viewer_view& view = current();
+  const std::optional<int> mode = view_tool_mode(c.text);
+  if (!mode) {
+    if (view.get_view_tool() != nullptr) view.set_interaction_mode(0);
+    return false;
+  }
+  view.set_view_tool(make_overlay(c.text, &view, view.get_tool_config(c.text)));
+  view.set_interaction_mode(*mode);
+  result = "view tool, mode " + std::string(interaction_mode_name(*mode));
+  return true;
 }
 
 void Script_runner::save_all() {

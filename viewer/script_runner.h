@@ -49,6 +49,7 @@ class Script_runner {
                    std::string& result, std::string& error);
   bool run_pointer(const Script_command& command, std::string& result);
   bool run_key(const Script_command& command, std::string& result);
+  bool run_view_tool(const Script_command& command, std::string& result);
   bool run_view_command(const Script_command& command, std::string& result);
   bool inside_view(const Script_command& command, std::string& why) const;
   void hold(int modifiers, bool held);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/image_attributes.h"
 #include "host/stack.h"
@@ -48,6 +49,13 @@ class View_image : public Pyramid, public Image {
   Image* get_full_image() const override { return const_cast<View_image*>(this); }
   const Geometry_record* get_geometry_record() const override { return &record_m; }
 
+  // The virtual-3D table of the image's stack (one pair of viewing angles
+  // an image, see viewer_tools.h), shared by the stack's images, and this
+  // image's index in it; set by the view (view_image_virtual_3d.cpp).
+  void set_virtual_3d_table(std::shared_ptr<const std::vector<float>> table, int index) const;
+  bool has_virtual_3d_table() const { return virtual_3d_table_m != nullptr; }
+  int get_virtual_3d_positions(std::unique_ptr<float[]>& table, unsigned& count) const override;
+
   // 0 MONOCHROME1, 1 MONOCHROME2, 2 colour (shown as red, green, blue).
   int photometric_code() const;
   // 1 right, 2 left, 0 none.
@@ -68,4 +76,6 @@ class View_image : public Pyramid, public Image {
     const View_image& image_m;
   };
   Record record_m;
+  mutable std::shared_ptr<const std::vector<float>> virtual_3d_table_m;
+  mutable int virtual_3d_index_m = 0;
 };

@@ -296,7 +296,15 @@ IImage_provider* Viewer_pipeline::get_image_provider() const {
 }
 
 int Viewer_pipeline::get_photometric() const {
-  return image_m != nullptr ? image_m->photometric_code() : -1;
+  if (image_m == nullptr) return -1;
+  switch (image_m->photometric_code()) {
+    case 0:
+      return 1;  // MONOCHROME1
+    case 1:
+      return 2;  // MONOCHROME2
+    default:
+      return 0;
+  }
 }
 
 unsigned short Viewer_pipeline::get_pixel_depth() const {

@@ -71,6 +71,11 @@ class Viewer_pipeline : public Image_pipeline {
   int is_flipped_horizontally() const override;
   int is_flipped_vertically() const override { return 0; }
   IM_ORIG_LAT get_original_image_laterality() const override;
+  // Mirrored synchronisation (viewer_pipeline_mirroring.cpp): on when the
+  // application's "viewer.mirrored_sync" is 1; a left and a right breast are
+  // shown mirrored unless one of them is flipped.
+  int get_mirrored_sync_enabled() const override;
+  int same_mirroring(IM_ORIG_LAT laterality, int flip, int flipped_horizontally) const override;
 
   // Content.
   int get_tissue_region(QK_Rectangle& rect) const override;
@@ -83,6 +88,7 @@ class Viewer_pipeline : public Image_pipeline {
   int get_photometric() const override;
   int is_cropping_applied() const override;
   unsigned short get_pixel_depth() const override;
+  int is_virtual_3d() const override;
   int get_lookup_table(long& first, long& end,
                        Auto_heap_storage_pointer<unsigned char>& table) const override;
   const View_image* get_image() const { return image_m; }

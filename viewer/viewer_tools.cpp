@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "host/image_attributes.h"
+#include "viewer/viewer_stack.h"
 
 namespace {
 
@@ -70,4 +72,13 @@ std::vector<float> positioner_angle_table(const std::vector<const Image*>& image
     table.push_back(*v);
   }
   return table;
+}
+
+void assign_virtual_3d_tables(const Viewer_stack& stack) {
+  std::vector<const Image*> images;
+  for (int i = 0; i < stack.size(); ++i) images.push_back(stack.image(i));
+  std::vector<float> table = positioner_angle_table(images, 0);
+  const auto shared =
+      table.empty() ? nullptr : std::make_shared<const std::vector<float>>(std::move(table));
+  for (int i = 0; i < stack.size(); ++i) stack.image(i)->set_virtual_3d_table(shared, i);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Image;
+class Viewer_stack;
 
 // The interaction modes the tools act in.
 namespace interaction_mode {
@@ -35,3 +36,7 @@ std::string_view interaction_mode_name(int mode);
 // and Positioner Secondary Angle (0018,1511) in degrees. Empty unless there
 // are at least two images and every one gives both angles as numbers.
 std::vector<float> positioner_angle_table(const std::vector<const Image*>& images, int current);
+
+// Gives every image of the stack the stack's table (one table shared by
+// all), or none when the images do not make one.
+void assign_virtual_3d_tables(const Viewer_stack& stack);

@@ -1,6 +1,7 @@
 #include "viewer/viewer_view.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "host/application.h"
 #include "host/image_display.h"
@@ -14,7 +15,9 @@
 #include "viewer/pane_layer.h"
 #include "viewer/view_sync.h"
 #include "viewer/viewer_pipeline.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_stack.h"
+#include "viewer/viewer_tools.h"
 #include "viewer/viewer_view_internal.h"
 
 Viewer_view::Viewer_view(Application* app)
@@ -25,6 +28,8 @@ Viewer_view::Viewer_view(Application* app)
 }
 
 Viewer_view::~Viewer_view() {
+  // The reference lines hold pipelines and stacks of this and other views.
+  reference_m.reset();
   view_sync_groups().leave(this);
   // What the layers made for this view points into it.
   while (!layers_m.empty()) remove_pane_layer(layers_m.back());
@@ -34,6 +39,7 @@ Viewer_view::~Viewer_view() {
   // and images they point at.
   services_m.stack_provider().set_stack(nullptr);
   active_m = nullptr;
+  discard_view_overlays();
   removed_m.clear();
   for (auto& image : images_m) image->overlays.clear();
   images_m.clear();
@@ -53,7 +59,11 @@ void Viewer_view::take_posts() {
   if (posts.empty()) return;
   dirty_messages_m += posts.dirty_messages;
   for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
-  schedule_update(0);
+  // A pipeline command changes what every overlay shows; a change of the
+  // overlays came from the overlay that took the event, which is marked.
+  if (!posts.commands.empty() || posts.repaint) mark_all_changed();
+  mark_changed(active_m);
+  request_frame();
 }
 
 void Viewer_view::set_sync_group(int group) {
@@ -74,6 +84,7 @@ int Viewer_view::add_image(std::unique_ptr<Dicom_image> image) {
   if (image == nullptr) return -1;
   const int index = stack_m->add_image(std::move(image));
   make_slot(stack_m->image(index));
+  assign_virtual_3d_tables(*stack_m);
   layout_panes();
   schedule_update(0);
   return index;
@@ -83,6 +94,7 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   Operation_scope scope(*this);
   if (stack == nullptr) stack = std::make_shared<Viewer_stack>();
   // Users give the old stack back before its images go.
+  if (reference_m != nullptr) reference_m->stack_changing();
   services_m.stack_provider().set_stack(stack.get());
   active_m = nullptr;
   for (Pane_layer* layer : layers_m) layer->forget_view(*this);
@@ -94,9 +106,11 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   panes_m.clear();
   stack_m = std::move(stack);
   for (int i = 0; i < stack_m->size(); ++i) make_slot(stack_m->image(i));
+  assign_virtual_3d_tables(*stack_m);
   first_image_m = 0;
   active_image_m = 0;
   layout_panes();
+  if (reference_m != nullptr) reference_m->stack_changed();
   schedule_update(0);
 }
 
@@ -248,8 +262,20 @@ void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
-  ++update_requests_m;
-  update_pending_m = true;
+  // Message handlers may ask from the router's thread (another pane's): the
+  // request then waits in the inbox for the view's own thread.
+  if (!on_view_thread()) {
+    inbox_m.post_repaint();
+    return;
+  }
+  mark_all_changed();
+  request_frame();
+}
+
+bool Viewer_view::on_view_thread() const {
+  const std::thread::id here = std::this_thread::get_id();
+  const std::thread::id operating = operating_thread_m.load(std::memory_order_acquire);
+  return operating == here || (operating == std::thread::id() && here == home_thread_m);
 }
 
 void Viewer_view::paint_images() {
@@ -269,27 +295,15 @@ void Viewer_view::paint_images() {
   }
 }
 
-void Viewer_view::update() {
-  Operation_scope scope(*this);
-  update_pending_m = false;
-  layout_panes();
-  paint_images();
-  for (const View_pane& pane : panes_m) {
-    Image_slot* s = slot(pane.image_index_m);
-    if (s == nullptr) continue;
-    // Index loop: an overlay may remove itself (or add one) while laid out.
-    for (std::size_t i = 0; i < s->overlays.size(); ++i)
-      s->overlays[i]->set(display_m, pane.x_m, pane.y_m, pane.width_m, pane.height_m);
-    for (Pane_layer* layer : layers_m) layer->layout_pane(*this, display_m, pane);
-  }
-  // The new frame started the immediate drawing afresh.
-  redraw_immediate(false);
-}
-
 void Viewer_view::redraw_immediate(bool refresh) {
   if (display_m == nullptr) return;
-  const bool active_shown = active_m != nullptr && pane_of_image(image_of(active_m)) != nullptr;
-  if (refresh || active_shown) display_m->refresh();
+  const bool active_shown =
+      active_m != nullptr && (pane_of_image(image_of(active_m)) != nullptr ||
+                              (reference_m != nullptr && reference_m->owns(active_m)));
+  // The drawing of an overlay that is no longer active (deactivated,
+  // removed, discarded) goes with it.
+  if (refresh || active_shown || immediate_drawn_m) display_m->refresh();
+  immediate_drawn_m = active_shown;
   if (active_shown) active_m->draw();
   for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
 }
@@ -320,11 +334,9 @@ void Viewer_view::detach_pane_layer(Pane_layer* layer) {
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
 
-bool Viewer_view::process_updates() {
-  take_posts();
-  if (!update_pending_m) return false;
-  update();
-  return true;
+View_reference& Viewer_view::reference_lines() {
+  if (reference_m == nullptr) reference_m = std::make_unique<View_reference>(*this);
+  return *reference_m;
 }
 
 Tagparse* Viewer_view::get_tool_config(std::string_view type) const {

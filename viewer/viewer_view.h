@@ -15,12 +15,23 @@
 // takes the press) becomes active. Events reach overlays in pane-relative
 // device pixels. Overlays removed during an event are disposed of only
 // after the outermost view operation has returned.
+//
+// Repaints follow what changed: an overlay that took an event, was added,
+// activated or deactivated is laid out again on the next process_updates,
+// the others keep their retained pictures on a surface that keeps them
+// (Frame_surface groups); a pipeline command, a layout change or a request
+// from the library (schedule_update) repaints everything, as update() does.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/qk_types.h"
@@ -32,6 +43,7 @@
 #include "viewer/view_windows.h"
 
 class Dicom_image;
+class Frame_surface;
 class Image_display;
 class Message;
 class Pane_layer;
@@ -39,6 +51,7 @@ class Tagparse;
 class View_image;
 class Viewer_pipeline;
 class Viewer_stack;
+class View_reference;
 
 // A tile of the view: its rectangle in the surface and the image it shows.
 struct View_pane {
@@ -84,6 +97,15 @@ class Viewer_view : public NT_Image_view {
   QK_Overlay* add_overlay(std::unique_ptr<QK_Overlay> overlay, int image_index);
   QK_Overlay* get_active_overlay() const { return active_m; }
   std::size_t overlay_count(int image_index) const;
+  // The view's own overlays, never stored and kept across reloads (see
+  // viewer_view_tools.cpp): its tool (window/level, pan or zoom), offered
+  // every press and the wheel first (each tool acts only in its own
+  // interaction modes, so a mode of no tool, 0, leaves the presses to the
+  // other overlays); the crop marker, laid out on every pane; the
+  // calibration warning, on the active image's pane, which a press may move.
+  QK_Overlay* set_view_tool(std::unique_ptr<QK_Overlay> tool);
+  QK_Overlay* get_view_tool() const { return view_tool_m.get(); }
+  const QK_Overlay* get_calibration_warning() const { return calibration_warning_m.get(); }
   // Tool configurations: children named by overlay type (not owned).
   void set_tool_configuration(Tagparse* tools) { tools_m = tools; }
   Tagparse* get_tool_config(std::string_view type) const;
@@ -114,6 +136,8 @@ class Viewer_view : public NT_Image_view {
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
   View_stack_provider& get_view_stack_provider() { return services_m.stack_provider(); }
+  // The view's crosshair, localizer lines and scout window (made on first use).
+  View_reference& reference_lines();
 
   // Host layers over every pane (not owned), laid out after the pane's
   // overlays in the order added (see pane_layer.h).
@@ -126,7 +150,8 @@ class Viewer_view : public NT_Image_view {
   // active overlay's draw(), then the layers' immediate drawing.
   void update();
   // Takes what other threads posted (commands of synchronised views,
-  // messages), then repaints when an update was asked for since the last one.
+  // messages), then repaints what changed when an update was asked for
+  // since the last one.
   bool process_updates();
   int get_update_requests() const { return update_requests_m; }
   // "image_dirty_msg" messages received, taken or not.
@@ -141,15 +166,40 @@ class Viewer_view : public NT_Image_view {
   void set_wake(std::function<void()> wake) { inbox_m.set_wake(std::move(wake)); }
 
   // Switches.
-  void set_showing_annotations(int on) { showing_annotations_m = on; }
-  void set_showing_annotations_by_others(int on) { showing_by_others_m = on; }
-  void set_showing_ps_annotations(int on) { showing_ps_m = on; }
-  void set_hiding_dcm_olys(int on) { hiding_dcm_olys_m = on; }
-  void set_showing_overlay_plugins(int on) { showing_plugins_m = on; }
-  void set_user(std::string user) { user_m = std::move(user); }
+  // Each changes what any overlay may show: the next frame lays out all.
+  void set_showing_annotations(int on) {
+    showing_annotations_m = on;
+    mark_all_changed();
+  }
+  void set_showing_annotations_by_others(int on) {
+    showing_by_others_m = on;
+    mark_all_changed();
+  }
+  void set_showing_ps_annotations(int on) {
+    showing_ps_m = on;
+    mark_all_changed();
+  }
+  void set_hiding_dcm_olys(int on) {
+    hiding_dcm_olys_m = on;
+    mark_all_changed();
+  }
+  void set_showing_overlay_plugins(int on) {
+    showing_plugins_m = on;
+    mark_all_changed();
+  }
+  void set_user(std::string user) {
+    user_m = std::move(user);
+    mark_all_changed();
+  }
   void set_interaction_mode(int mode) { interaction_mode_m = mode; }
-  void set_allow_manual_calibration(int on) { allow_calibration_m = on; }
-  void set_hiding_image_info(int on) { hiding_image_info_m = on; }
+  void set_allow_manual_calibration(int on) {
+    allow_calibration_m = on;
+    mark_all_changed();
+  }
+  void set_hiding_image_info(int on) {
+    hiding_image_info_m = on;
+    mark_all_changed();
+  }
 
   // Image_view.
   Application* get_application() const override { return app_m; }
@@ -241,6 +291,33 @@ class Viewer_view : public NT_Image_view {
   // stack and follow one presentation.
   void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
+  bool on_view_thread() const;
+  // The view's own overlays (viewer_view_tools.cpp).
+  bool is_view_overlay(const QK_Overlay* overlay) const;
+  int offer_press_to_view_overlays(int x, int y, int button);
+  int offer_wheel_to_tool(int x, int y, short delta);
+  void lay_out_view_overlays();
+  void discard_view_overlays();
+
+  // Layout bookkeeping (viewer_view_layout.cpp).
+  // A frame is due; schedule_update also asks for every overlay.
+  void request_frame();
+  // The overlay is to be laid out again on the next frame.
+  void mark_changed(QK_Overlay* overlay);
+  // Every overlay and pane picture on the next frame.
+  void mark_all_changed();
+  // A new overlay of the view: its creation number, laid out next frame.
+  void adopt(QK_Overlay* overlay);
+  // An overlay leaving the view: its picture goes with the next frame.
+  void forget_overlay(QK_Overlay* overlay);
+  // The display as a surface that keeps retained groups, or null.
+  Frame_surface* groups_surface() const;
+  // Whether the next frame may lay out only the changed overlays: the
+  // surface keeps groups and the panes and their pipelines are as before.
+  bool only_overlays_changed();
+  void lay_out(QK_Overlay* overlay, const View_pane& pane, std::size_t pane_index);
+  void lay_out_layers(const View_pane& pane, std::size_t pane_index);
+  void update_changed();
 
   Application* app_m;
   std::shared_ptr<Viewer_stack> stack_m;
@@ -263,7 +340,14 @@ class Viewer_view : public NT_Image_view {
   int first_image_m = 0;
   int active_image_m = 0;
   int depth_m = 0;
+  // The thread the view was made on, and the thread of the view operation
+  // in progress (none between operations): a request from any other thread
+  // goes through the inbox.
+  const std::thread::id home_thread_m = std::this_thread::get_id();
+  std::atomic<std::thread::id> operating_thread_m{};
   bool update_pending_m = false;
+  // The surface holds an active overlay's immediate drawing.
+  bool immediate_drawn_m = false;
   int update_requests_m = 0;
   int dirty_messages_m = 0;
   int last_x_m = 0;
@@ -280,4 +364,19 @@ class Viewer_view : public NT_Image_view {
   int reduced_quality_m = 0;
   std::string user_m;
   View_inbox inbox_m;
+  std::unique_ptr<QK_Overlay> view_tool_m;
+  std::unique_ptr<QK_Overlay> crop_marker_m;
+  std::unique_ptr<QK_Overlay> calibration_warning_m;
+
+  // Overlays by creation, for the order of their retained groups.
+  std::unordered_map<const QK_Overlay*, std::uint64_t> sequence_m;
+  std::uint64_t next_sequence_m = 0;
+  // The group each overlay's picture was put in by the last frame.
+  std::unordered_map<const QK_Overlay*, std::uint64_t> group_m;
+  std::vector<std::uint64_t> dropped_groups_m;
+  std::unordered_set<QK_Overlay*> changed_m;
+  bool all_changed_m = true;
+  // The images of the panes at the last frame.
+  std::vector<int> framed_images_m;
+  std::unique_ptr<View_reference> reference_m;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "viewer/cad_findings.h"
+#include "viewer/viewer_reference.h"
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::press(int x, int y, int button) {
@@ -12,11 +13,21 @@ int Viewer_view::press(int x, int y, int button) {
   if (const View_pane* pane = pane_at(x, y); pane != nullptr && pane->image_index_m >= 0)
     active_image_m = pane->image_index_m;
   QK_Overlay* tried = active_m;
+  mark_changed(tried);
   if (tried != nullptr) {
     const QK_Point p = to_pane(tried, x, y);
     if (tried->button_press(p.x_m, p.y_m, button, 0, 0, nullptr) != 0) return 1;
     // A complete overlay that was missed deactivates itself.
     if (active_m == tried && tried->picked() == 0) active_m = nullptr;
+  }
+  if (offer_press_to_view_overlays(x, y, button) != 0) return 1;
+  // The crosshair and the scout window lie over every tile.
+  if (reference_m != nullptr) {
+    if (QK_Overlay* taken = reference_m->offer_press(x, y, button, tried)) {
+      active_m = taken;
+      schedule_update(0);
+      return 1;
+    }
   }
   return offer_press(x, y, button, tried);
 }
@@ -33,8 +44,8 @@ int Viewer_view::offer_press(int x, int y, int button, QK_Overlay* skip) {
   for (auto it = s->overlays.rbegin(); it != s->overlays.rend(); ++it)
     candidates.push_back(it->get());
   for (QK_Overlay* overlay : candidates) {
-    const bool owned = std::any_of(s->overlays.begin(), s->overlays.end(),
-                                   [&](const auto& o) { return o.get() == overlay; });
+    const bool owned = sequence_m.contains(overlay);
+    // A miss leaves an inactive overlay as it was; a hit activates it.
     if (overlay == skip || !owned || overlay->pick(px, py) == 0) continue;
     set_active_overlay(overlay);
     if (overlay->button_press(px, py, button, 0, 0, nullptr) != 0) return 1;
@@ -54,6 +65,7 @@ int Viewer_view::route_to_active(int x, int y, Handler handler) {
   last_x_m = x;
   last_y_m = y;
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, x, y);
   return handler(*active_m, p.x_m, p.y_m);
 }
@@ -68,7 +80,12 @@ int Viewer_view::double_click(int x, int y, int button) {
   const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
-  return taken != 0 ? taken : offer_double_click_to_sr_overlays(*this, x, y, button);
+  if (taken != 0) return taken;
+  if (const int sr = offer_double_click_to_sr_overlays(*this, x, y, button); sr != 0) return sr;
+  // Otherwise a double click moves the crosshair.
+  if (reference_m == nullptr) return 0;
+  Operation_scope scope(*this);
+  return reference_m->offer_double_click(x, y, button);
 }
 
 int Viewer_view::move(int x, int y) {
@@ -85,6 +102,7 @@ int Viewer_view::drag(int x, int y, int buttons) {
 int Viewer_view::key_down(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
   return active_m->key_press(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
 }
@@ -92,6 +110,7 @@ int Viewer_view::key_down(QK_KEY key, unsigned char character) {
 int Viewer_view::key_up(QK_KEY key, unsigned char character) {
   Operation_scope scope(*this);
   if (active_m == nullptr) return 0;
+  mark_changed(active_m);
   const QK_Point p = to_pane(active_m, last_x_m, last_y_m);
   return active_m->key_release(p.x_m, p.y_m, key, character, 0, 0, 0, 0, nullptr);
 }
@@ -107,7 +126,8 @@ int Viewer_view::key(QK_KEY key, unsigned char character) {
 }
 
 int Viewer_view::wheel(int x, int y, short delta) {
-  return route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
+  const int taken = route_to_active(x, y, [&](QK_Overlay& o, int px, int py) {
     return o.mouse_wheel(px, py, 0, delta, 0, 0, nullptr);
   });
+  return taken != 0 ? taken : offer_wheel_to_tool(x, y, delta);
 }

@@ -8,6 +8,8 @@
 #include "viewer/viewer_view_internal.h"
 
 int Viewer_view::image_of(const QK_Overlay* overlay) const {
+  // The view's own overlays work on its active image.
+  if (is_view_overlay(overlay)) return active_image_m;
   return overlay != nullptr ? get_pipe_index(overlay->get_pipe()) : -1;
 }
 
@@ -36,7 +38,8 @@ QK_Overlay* Viewer_view::add_overlay(std::unique_ptr<QK_Overlay> overlay, int im
   if (s == nullptr || overlay == nullptr) return nullptr;
   if (overlay->get_pipe() == nullptr) overlay->set_pipe(s->pipe.get());
   s->overlays.push_back(std::move(overlay));
-  schedule_update(0);
+  adopt(s->overlays.back().get());
+  request_frame();
   return s->overlays.back().get();
 }
 
@@ -54,17 +57,17 @@ void Viewer_view::get_overlays(unsigned image_index, std::vector<QK_Overlay*>& o
 }
 
 void Viewer_view::deactivate_overlay(QK_Overlay* overlay) {
+  mark_changed(overlay);
   if (overlay != nullptr && overlay == active_m) {
     active_m = nullptr;
-    schedule_update(0);
+    request_frame();
   }
 }
 
 void Viewer_view::set_active_overlay(QK_Overlay* overlay) {
   Operation_scope scope(*this);
-  const Image_slot* s = slot(image_of(overlay));
-  const bool owned = s != nullptr && std::any_of(s->overlays.begin(), s->overlays.end(),
-                                                 [&](const auto& o) { return o.get() == overlay; });
+  // Every overlay of the view has a creation number.
+  const bool owned = sequence_m.contains(overlay) && slot(image_of(overlay)) != nullptr;
   if (!owned) {
     qk_log(qk_log_level::warning, "Viewer_view::set_active_overlay",
            "The overlay does not belong to this view.");
@@ -72,8 +75,10 @@ void Viewer_view::set_active_overlay(QK_Overlay* overlay) {
   }
   QK_Overlay* previous = active_m;
   active_m = overlay;
+  mark_changed(overlay);
+  mark_changed(previous);
   if (previous != nullptr && previous != overlay) previous->deactivate();
-  schedule_update(0);
+  request_frame();
 }
 
 void Viewer_view::remove_overlay(QK_Overlay* overlay) {
@@ -88,9 +93,10 @@ void Viewer_view::remove_overlay(QK_Overlay* overlay) {
     // The overlay still runs its handler after asking; it goes at the end
     // of the outermost view operation (or of the next one, when the
     // handler was not called through the view).
+    forget_overlay(overlay);
     removed_m.push_back(std::move(*it));
     list.erase(it);
-    schedule_update(0);
+    request_frame();
     return;
   }
 }
@@ -104,9 +110,12 @@ void Viewer_view::discard_overlays(int image_index) {
   Image_slot* s = slot(image_index);
   if (s == nullptr) return;
   if (image_of(active_m) == image_index) active_m = nullptr;
-  for (auto& overlay : s->overlays) removed_m.push_back(std::move(overlay));
+  for (auto& overlay : s->overlays) {
+    forget_overlay(overlay.get());
+    removed_m.push_back(std::move(overlay));
+  }
   s->overlays.clear();
-  schedule_update(0);
+  request_frame();
 }
 
 void Viewer_view::save_records() {
@@ -168,9 +177,10 @@ int Viewer_view::restore_records(int image_index, std::vector<std::string>* prob
     overlay->set_id(id);
     QK_Overlay* restored_overlay = overlay.get();
     s->overlays.push_back(std::move(overlay));
+    adopt(restored_overlay);
     restored_overlay->restore_state();
     ++restored;
   }
-  schedule_update(0);
+  request_frame();
   return restored;
 }

@@ -1,9 +1,10 @@
 // Viewer_view: walking the stack, the stack facts the overlays read and the
 // slice nearest to a point in space.
-#include <cmath>
-#include <limits>
+#include <optional>
 
 #include "host/vector.h"
+#include "reference/plane_geometry.h"
+#include "reference/plane_source.h"
 #include "viewer/viewer_stack.h"
 #include "viewer/viewer_view_internal.h"
 
@@ -35,26 +36,11 @@ int Viewer_view::is_collection() const {
 
 int Viewer_view::get_index_of_nearest_slice(const Vector* point, int& index) const {
   if (point == nullptr) return 0;
-  double best = std::numeric_limits<double>::infinity();
-  int found = -1;
-  for (int i = 0; i < get_n_images(); ++i) {
-    const View_image* image = get_image(i);
-    Vector position;
-    Vector row;
-    Vector column;
-    if (image == nullptr || image->get_position(position) == 0 ||
-        image->get_orientation(row, column) == 0)
-      continue;
-    const Vector normal = row.cross(column);
-    const double length = normal.length();
-    if (!(length > 0.0)) continue;
-    const double distance = std::fabs((*point - position).dot(normal)) / length;
-    // A tie keeps the image nearer to the starting guess.
-    if (distance < best || (distance == best && std::abs(i - index) < std::abs(found - index))) {
-      best = distance;
-      found = i;
-    }
-  }
+  // A tie keeps the image nearer to the starting guess.
+  const int found = nearest_plane(get_n_images(), *point, index, [this](int i) {
+    const Plane_reading reading = read_image_plane(get_image(i), Spacing_need::optional);
+    return reading.ok() ? std::optional<Image_plane>(reading.plane) : std::nullopt;
+  });
   if (found < 0) return 0;
   index = found;
   return 1;

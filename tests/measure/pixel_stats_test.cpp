@@ -311,7 +311,8 @@ TEST_P(Stored_bits, SmallTablesCountWhatTheWholeRangeCounts) {
 
   const bool fits = c.rogue >= c.low && c.rogue <= c.high;
   for (const auto& kernels : {pixel_kernels::sse2_kernels(), pixel_kernels::avx2_kernels()}) {
-    std::vector<std::uint32_t> table(std::size_t{1} << c.bits, 0);
+    const std::size_t entries = std::size_t{1} << pixel_kernels::table_bits(small);
+    std::vector<std::uint32_t> table(entries * pixel_kernels::table_count(small), 0);
     int lowest = 1 << 16;
     int highest = -1;
     EXPECT_EQ(kernels.count(small, spans.data(), spans.data() + spans.size(), table.data(), lowest,
@@ -321,8 +322,12 @@ TEST_P(Stored_bits, SmallTablesCountWhatTheWholeRangeCounts) {
     const int zero = pixel_kernels::table_index_of_zero(small);
     EXPECT_EQ(lowest, static_cast<int>(expected.minimum) + zero);
     EXPECT_EQ(highest, static_cast<int>(expected.maximum) + zero);
-    for (int i = lowest; i <= highest; ++i)
-      EXPECT_EQ(table[static_cast<std::size_t>(i)], whole.count_of(i - zero)) << i;
+    for (int i = lowest; i <= highest; ++i) {
+      std::uint64_t count = 0;
+      for (std::size_t k = 0; k < table.size(); k += entries)
+        count += table[k + static_cast<std::size_t>(i)];
+      EXPECT_EQ(count, whole.count_of(i - zero)) << i;
+    }
   }
 }
 

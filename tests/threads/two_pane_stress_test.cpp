@@ -35,8 +35,9 @@ std::unique_ptr<Dicom_image> gradient(int side) {
 }
 
 // What a pane's thread does, round after round: a distance and a text drawn
-// with the mouse, repaints, a zoom handed to the other pane, the records
-// stored; it takes what the other pane sent whenever it is woken.
+// with the mouse, a window/level drag, repaints, a zoom handed to the other
+// pane, the records stored; it takes what the other pane sent whenever it
+// is woken.
 void drive_pane(Viewer_view& view, int pane, std::atomic<int>& woken) {
   for (int round = 0; round < rounds; ++round) {
     const int x = 20 + (round * 7) % 120;
@@ -49,6 +50,14 @@ void drive_pane(Viewer_view& view, int pane, std::atomic<int>& woken) {
     view.release(x + 40, y + 20, 1);
     if (round % 2 != 0) view.key(1024, static_cast<unsigned char>('a' + round % 26));
     qk_get_key_state().set_held(VK_SHIFT, round % 3 == 0);
+    // The window/level tool reads the key state and hands its window to
+    // the other pane when the drag ends.
+    view.set_interaction_mode(5);
+    view.create_overlay("window_level");
+    view.press(x, y, 1);
+    view.drag(x + 15, y - 10, 1);
+    view.release(x + 15, y - 10, 1);
+    view.set_interaction_mode(1);
     Modify_pipe_zoom_to zoom(0.5 + 0.01 * round);
     view.apply_pipe_modifier(&zoom, view.get_active_image());
     Pipe_modifier* handed = new Modify_pipe_zoom_to(0.5 + 0.01 * round);

@@ -44,7 +44,7 @@ class Tool_pipeline : public Test_pipeline {
   void flush_wl(double*, double*) override { ++flushes_m; }
 
   unsigned short depth_m = 12;
-  int photometric_m = 0;
+  int photometric_m = 2;  // MONOCHROME2
   int virtual_3d_m = 0;
   const IPipe_image* pipe_image_m = nullptr;
   int rotation_m = 0;

@@ -228,7 +228,7 @@ TEST_F(Win_lev_fixture, ChangingTheKeysStartsANewSegmentFromTheValuesReached) {
 }
 
 TEST_F(Win_lev_fixture, InvertedImagesAndRemappedAxes) {
-  host.pipe.photometric_m = 1;
+  host.pipe.photometric_m = 1;  // MONOCHROME1
   press(100, 100);
   drag(140, 100);
   EXPECT_DOUBLE_EQ(center(), -360.0);
@@ -239,7 +239,7 @@ TEST_F(Win_lev_fixture, InvertedImagesAndRemappedAxes) {
   } manager;
   View_config_manager* saved = view_config_manager_g;
   view_config_manager_g = &manager;
-  host.pipe.photometric_m = 0;
+  host.pipe.photometric_m = 2;
   host.pipe.state_m.window_center_m = 40.0;
   host.pipe.state_m.window_width_m = 400.0;
   press(100, 100);

@@ -120,7 +120,7 @@ TEST_F(Dicom_files, PhotometricAndRescaleAreKept) {
   Viewer_pipeline pipe(image.get(), 0, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(pipe.get_rescale_slope(), 2.5);
   EXPECT_DOUBLE_EQ(pipe.get_rescale_intercept(), -1024.0);
-  EXPECT_EQ(pipe.get_photometric(), 0);
+  EXPECT_EQ(pipe.get_photometric(), 1);  // the pipeline says MONOCHROME1 by its digit
 }
 
 struct Spacing_case {

@@ -10,6 +10,7 @@
 #include "host/key_state.h"
 #include "tests/viewer/probe_overlay.h"
 #include "tests/viewer/viewer_test_support.h"
+#include "viewer/dicom_image.h"
 #include "viewer/interaction_script.h"
 #include "viewer/recording_display.h"
 #include "viewer/script_runner.h"
@@ -149,6 +150,33 @@ TEST(Script_text, EveryWindows1252CharacterRoundTrips) {
   display.clear();
   view.update();
   EXPECT_TRUE(drawn(every));
+}
+
+// A colour image is shown in colour; the statistics keep their answer for it.
+TEST(Script_text, StatisticsOnAColourImageSayItIsNotGrey) {
+  Pixel_buffer rgb(60, 40, Pixel_buffer::rgb_8);
+  for (std::size_t i = 0; i < rgb.pixel_count() * 3; ++i)
+    rgb.bytes()[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 200 : 30);
+  Dicom_image_facts facts;
+  facts.photometric_m = "RGB";
+  Temp_dir dir;
+  Viewer_application app;
+  Recording_display display(60, 40);
+  Viewer_view view(&app);
+  view.set_display(&display);
+  view.add_image(std::make_unique<Dicom_image>(std::move(rgb), facts));
+  view.update();
+  std::ostringstream out;
+  Script_runner runner(view, out, dir.file("records.txt"));
+  std::string error;
+  ASSERT_TRUE(runner.run(parsed("tool measure_stat_circ\nclick 30 20\nclick 40 20\nsave\n"), error))
+      << error;
+  EXPECT_NE(out.str().find("Error: not grayscale image"), std::string::npos) << out.str();
+  Pane_picture picture;
+  view.get_pipeline(0)->render(picture);
+  ASSERT_EQ(picture.channels, 3);
+  EXPECT_EQ(picture.pixels[(20 * 60 + 30) * 3], 200);  // red stays red
+  EXPECT_EQ(picture.pixels[(20 * 60 + 30) * 3 + 1], 30);
 }
 
 class Two_views : public ::testing::Test {

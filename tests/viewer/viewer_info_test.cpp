@@ -129,15 +129,15 @@ TEST_F(Viewer_corner_text, TheWindowLineFollowsAWindowLevelDragAndIsAllThatIsRed
   view_->set_interaction_mode(5);  // window/level
   ASSERT_NE(view_->create_overlay("window_level"), nullptr);
   // At the default sensitivity the window of 12 stored bits moves 10 a
-  // pixel; on a MONOCHROME2 image rightwards lowers the centre, upwards
-  // narrows the window: from 1000 / 500 to 400 / 40.
+  // pixel; rightwards raises the centre (a MONOCHROME2 image), upwards
+  // narrows the window: from 1000 / 500 to 400 / 960.
   pipe()->set_window(500, 1000);
   view_->process_updates();
   ASSERT_NE(view_->press(100, 600, 1), 0);
   view_->process_updates();
   display.clear();
   ASSERT_NE(view_->drag(146, 540, 1), 0);
-  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: 400 C: 40", "Zoom: 0.62"}));
+  EXPECT_EQ(texts(display.immediate()), (std::vector<std::string>{"W: 400 C: 960", "Zoom: 0.62"}));
   for (const std::string& call : display.calls())
     EXPECT_EQ(call.find("add_"), std::string::npos) << call;
 }

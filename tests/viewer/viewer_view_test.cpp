@@ -233,6 +233,65 @@ TEST_F(View_fixture, RepaintLaysOutEveryOverlayAndDrawsTheActiveOneOnTop) {
             }) - calls.begin());
 }
 
+// Retained pictures drawn by calls made since `from`.
+std::vector<std::string> retained_calls_since(const Recording_display& display, std::size_t from) {
+  std::vector<std::string> drawn;
+  for (std::size_t i = from; i < display.calls().size(); ++i)
+    if (display.calls()[i].rfind("add_", 0) == 0) drawn.push_back(display.calls()[i]);
+  return drawn;
+}
+
+TEST_F(View_fixture, AFrameOfChangesLaysOutOnlyWhatChangedAndKeepsTheOtherPictures) {
+  placed_probe(20, 20);
+  placed_probe(60, 20);
+  placed_probe(100, 20);
+  view_.press(150, 90, 1);  // misses: the last probe is deactivated
+  view_.process_updates();
+  const std::vector<std::string> all = display_.retained();
+  ASSERT_EQ(all.size(), 3u);
+
+  // Picking the middle probe lays out it alone: it is drawn by draw() now.
+  std::size_t from = display_.calls().size();
+  ASSERT_EQ(view_.press(60, 20, 1), 1);
+  view_.process_updates();
+  EXPECT_TRUE(retained_calls_since(display_, from).empty());
+  EXPECT_EQ(display_.retained(), (std::vector<std::string>{all[0], all[2]}));
+  ASSERT_EQ(display_.immediate().size(), 1u);
+
+  // Deactivated, it is laid out again into its place among the others.
+  from = display_.calls().size();
+  view_.press(150, 90, 1);
+  view_.process_updates();
+  EXPECT_EQ(retained_calls_since(display_, from),
+            (std::vector<std::string>{"add_rectangle 58,18 62,22 f0"}));
+  EXPECT_EQ(display_.retained(), all);
+
+  // A pipeline that changed moves every picture: all are laid out again.
+  view_.get_pipeline(0)->set_zoom(2.0);
+  from = display_.calls().size();
+  QK_Overlay* fourth = view_.create_overlay("viewer_probe");  // asks for a frame
+  view_.process_updates();
+  EXPECT_EQ(retained_calls_since(display_, from).size(), 3u);
+
+  // A display switch changes what every overlay shows: the next frame, asked
+  // for by anything, lays out all of them.
+  view_.set_showing_annotations(0);
+  QK_Overlay* asking = view_.create_overlay("viewer_probe");
+  view_.process_updates();
+  EXPECT_TRUE(display_.retained().empty());
+  view_.set_showing_annotations(1);
+  view_.remove_overlay(asking);
+
+  // A removed overlay's picture goes with it.
+  view_.remove_overlay(fourth);
+  view_.get_pipeline(0)->set_fit();
+  view_.update();
+  ASSERT_EQ(view_.press(60, 20, 1), 1);
+  view_.key(1060, 0);
+  view_.process_updates();
+  EXPECT_EQ(display_.retained(), (std::vector<std::string>{all[0], all[2]}));
+}
+
 TEST_F(View_fixture, ToolConfigurationsReachTheOverlaysOfTheirType) {
   std::string error;
   ASSERT_TRUE(app_.load_config_text(
