@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "interop/figure_records.h"
+#include "interop/gsps_reader.h"
 #include "interop/image_dataset.h"
 #include "interop/view_presentation.h"
 #include "interop/view_scene.h"
@@ -19,9 +20,6 @@
 #include "viewer/view_image.h"
 
 namespace {
-
-// An Unformatted Text Value (ST) holds at most this many characters.
-constexpr std::size_t max_text_length = 1024;
 
 Image_position centre_of(const QK_Point& p) { return {p.x_m + 0.5, p.y_m + 0.5}; }
 
@@ -127,13 +125,13 @@ bool add_figure(DVPresentationState& ps, const Scene_figure& item, std::vector<s
   Image_position anchor;
   if (!text_of(item.figure, text, anchor)) return true;
   std::string utf8 = windows1252_to_utf8(text);
-  if (utf8.size() > max_text_length) {
-    utf8.resize(max_text_length);
+  if (utf8.size() > max_gsps_text) {
+    utf8.resize(max_gsps_text);
     while (!utf8.empty() && (static_cast<unsigned char>(utf8.back()) & 0xc0) == 0x80)
       utf8.pop_back();  // no half characters
     if (!utf8.empty() && static_cast<unsigned char>(utf8.back()) >= 0xc0) utf8.pop_back();
     notes.push_back("the text of overlay " + std::to_string(item.record_id) + " is cut to " +
-                    std::to_string(max_text_length) + " bytes");
+                    std::to_string(max_gsps_text) + " bytes");
   }
   DVPSTextObject* object = ps.addTextObject(layer, DVPSB_currentImage);
   if (object == nullptr || object->setText(utf8.c_str()).bad() ||

@@ -19,9 +19,15 @@ namespace {
 // 32-bit floats).
 constexpr double same_position = 1e-3;
 
-int pixel_index(double v) { return clamp_coordinate(static_cast<long long>(std::floor(v))); }
+// A coordinate limited, as every stored coordinate is, before it becomes an
+// integer (a float of the file may lie far beyond any integer).
+int limited(double v) {
+  const double limit = stored_coordinate_limit;
+  return static_cast<int>(std::clamp(v, -limit, limit));
+}
+int pixel_index(double v) { return limited(std::floor(v)); }
 QK_Point pixel_of(const Gsps_position& p) { return {pixel_index(p.x), pixel_index(p.y)}; }
-int whole(double v) { return clamp_coordinate(static_cast<long long>(std::lround(v))); }
+int whole(double v) { return limited(std::round(v)); }
 
 bool same(const Gsps_position& a, const Gsps_position& b) {
   return std::fabs(a.x - b.x) <= same_position && std::fabs(a.y - b.y) <= same_position;

@@ -188,6 +188,15 @@ class Gsps_walk {
     bool replaced = false;
     t.text = windows1252_of(value.c_str(), replaced);
     if (replaced) note(what + ": characters Windows-1252 has no form for are shown as ?");
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+      bytes += windows1252_to_utf8(std::string_view(t.text).substr(i, 1)).size();
+      if (bytes > max_gsps_text) {
+        t.text.resize(i);
+        note(what + ": longer than " + std::to_string(max_gsps_text) + " bytes; cut");
+        break;
+      }
+    }
     const Float32* data = nullptr;
     unsigned long count = 0;
     if (text_of(object, DCM_AnchorPointAnnotationUnits) == "PIXEL" &&

@@ -24,6 +24,9 @@ inline constexpr std::size_t max_gsps_file_size = 64u * 1024u * 1024u;
 inline constexpr std::size_t max_gsps_objects = 10000;
 // Nor graphic objects of more points (hand-drawn outlines have far fewer).
 inline constexpr std::size_t max_gsps_points = 10000;
+// Texts are cut to the 1024 characters an Unformatted Text Value holds (as
+// UTF-8 bytes, the form they are written in).
+inline constexpr std::size_t max_gsps_text = 1024;
 
 // A position in DICOM's continuous image coordinates (pixel i covers
 // [i, i + 1)).

@@ -261,6 +261,20 @@ TEST(Gsps_import, ObjectsOfOtherSystemsBecomeAnnotationsByTheirShapeAndTheRestIs
   }
 }
 
+TEST(Gsps_import, PositionsFarBeyondTheImageAreLimitedAsStoredCoordinatesAre) {
+  Interop_view v(flat_image(100, 80));
+  const std::string path = foreign_gsps(v, [](DVPresentationState& ps) {
+    graphic(ps, DVPST_point, {1e30f, -1e30f});
+    graphic(ps, DVPST_circle, {10.5f, 10.5f, 3e38f, 10.5f});
+  });
+  Gsps_import_result result;
+  std::string error;
+  ASSERT_TRUE(import_gsps(v.view(), path, result, error)) << error;
+  EXPECT_EQ(record_lines(v.view()),
+            (std::vector<std::string>{"type=annotation_point x=1048576 y=-1048576",
+                                      "type=annotation_circle x=10 y=10 radius=1048576"}));
+}
+
 TEST(Gsps_import, APresentationStateOfAnotherImageIsRefusedNamingBoth) {
   Interop_view here(flat_image(100, 80));
   Image_spec other_spec = flat_image(100, 80);
