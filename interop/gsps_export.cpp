@@ -177,13 +177,9 @@ void add_frame_numbers(DcmItem& dataset, const Image_identity& id) {
 bool export_presentation_state(const View_scene& scene, const Gsps_export_options& options,
                                DcmFileFormat& file, std::vector<std::string>& notes,
                                std::string& error) {
-  if (scene.image == nullptr || scene.pipe == nullptr) {
-    error = "the view shows no image";
-    return false;
-  }
   DcmFileFormat image_file;
   DcmDataset& image = *image_file.getDataset();
-  if (!make_image_dataset(*scene.image, true, image, error)) return false;
+  if (!make_scene_image_dataset(scene, true, image, error)) return false;
 
   DVPresentationState ps;
   OFCondition status = ps.createFromImage(image, DVPSO_ignoreOverlays, DVPSV_ignoreVOI, OFFalse);

@@ -141,6 +141,11 @@ class Figure_builder {
     figures_m.push_back(std::move(f));
   }
 
+  bool add_if(const Figure_type& t, std::optional<std::vector<QK_Point>> points) {
+    if (points) add(t.type, t.kind, std::move(*points));
+    return points.has_value();
+  }
+
   // The objects of this system's own layers become the overlays they came
   // from; false when the object is not of its layer's shape.
   bool own_layer(const Gsps_graphic& g, const Figure_type& t) {
@@ -183,19 +188,9 @@ class Figure_builder {
       }
       case Figure_kind::circle:
       case Figure_kind::stat_circle:
-        if (g.type != "CIRCLE") return false;
-        if (auto points = circle_points(g))
-          add(t.type, t.kind, std::move(*points));
-        else
-          return false;
-        return true;
+        return g.type == "CIRCLE" && add_if(t, circle_points(g));
       case Figure_kind::ellipse:
-        if (g.type != "ELLIPSE") return false;
-        if (auto points = ellipse_points(g))
-          add(t.type, t.kind, std::move(*points));
-        else
-          return false;
-        return true;
+        return g.type == "ELLIPSE" && add_if(t, ellipse_points(g));
       case Figure_kind::polyline:
         if (!polyline || n < 2) return false;
         add(t.type, t.kind, pixels_of(g.points));

@@ -184,13 +184,9 @@ void copy_patient_and_study(DcmItem& from, DcmItem& to) {
 bool export_measurement_report(const View_scene& scene, const Sr_export_options& options,
                                DcmFileFormat& file, std::vector<std::string>& notes,
                                std::string& error) {
-  if (scene.image == nullptr || scene.pipe == nullptr) {
-    error = "the view shows no image";
-    return false;
-  }
   DcmFileFormat image_file;
   DcmDataset& image = *image_file.getDataset();
-  if (!make_image_dataset(*scene.image, false, image, error)) return false;
+  if (!make_scene_image_dataset(scene, false, image, error)) return false;
   const Image_identity id = image_identity(*scene.image);
 
   TID1500_MeasurementReport report(CMR_CID7021::ImagingMeasurementReport);

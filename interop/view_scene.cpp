@@ -6,6 +6,7 @@
 #include "annotation/arrow_win_ovl.h"
 #include "annotation/line_win_ovl.h"
 #include "interop/figure_records.h"
+#include "interop/image_dataset.h"
 #include "measure/angle_overlay.h"
 #include "measure/base_area_overlay.h"
 #include "measure/distance_overlay.h"
@@ -64,6 +65,15 @@ bool held_in_device_pixels(const QK_Overlay& overlay) {
 }
 
 }  // namespace
+
+bool make_scene_image_dataset(const View_scene& scene, bool with_pixels, DcmDataset& dataset,
+                              std::string& error) {
+  if (scene.image == nullptr || scene.pipe == nullptr) {
+    error = "the view shows no image";
+    return false;
+  }
+  return make_image_dataset(*scene.image, with_pixels, dataset, error);
+}
 
 bool collect_view_scene(Viewer_view& view, View_scene& scene, std::string& error) {
   scene = View_scene{};

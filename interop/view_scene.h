@@ -12,6 +12,7 @@
 #include "measure/pixel_stats.h"
 #include "overlay/spacing_result.h"
 
+class DcmDataset;
 class View_image;
 class Viewer_pipeline;
 class Viewer_view;
@@ -41,6 +42,11 @@ struct View_scene {
   std::vector<Scene_figure> figures;  // in the order of their record ids
   std::vector<std::string> left_out;  // one line for each overlay not carried
 };
+
+// The scene's image as the data set DCMTK's writers take (image_dataset.h);
+// false with `error` when the scene has no image.
+bool make_scene_image_dataset(const View_scene& scene, bool with_pixels, DcmDataset& dataset,
+                              std::string& error);
 
 // Stores the view's overlays first (as leaving the image does), so the
 // export and the stored records agree, then collects the active image's

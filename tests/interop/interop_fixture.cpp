@@ -92,28 +92,43 @@ QK_Overlay* Interop_view::add(const std::string& type, const Record_keys& keys) 
   return nullptr;
 }
 
-std::unique_ptr<DcmFileFormat> Interop_view::measurement_report(std::vector<std::string>* notes) {
+namespace {
+
+using Exporter = bool (*)(const View_scene&, DcmFileFormat&, std::vector<std::string>&,
+                          std::string&);
+
+std::unique_ptr<DcmFileFormat> exported(Viewer_view& view, Exporter exporter,
+                                        std::vector<std::string>* notes) {
   View_scene scene;
   std::string error;
   auto file = std::make_unique<DcmFileFormat>();
   std::vector<std::string> told;
-  EXPECT_TRUE(collect_view_scene(view_m, scene, error)) << error;
-  EXPECT_TRUE(export_measurement_report(scene, Sr_export_options{"Doe^Jane"}, *file, told, error))
-      << error;
+  EXPECT_TRUE(collect_view_scene(view, scene, error)) << error;
+  EXPECT_TRUE(exporter(scene, *file, told, error)) << error;
   if (notes != nullptr) *notes = told;
   return file;
 }
 
+}  // namespace
+
+std::unique_ptr<DcmFileFormat> Interop_view::measurement_report(std::vector<std::string>* notes) {
+  return exported(
+      view_m,
+      [](const View_scene& scene, DcmFileFormat& file, std::vector<std::string>& told,
+         std::string& error) {
+        return export_measurement_report(scene, Sr_export_options{"Doe^Jane"}, file, told, error);
+      },
+      notes);
+}
+
 std::unique_ptr<DcmFileFormat> Interop_view::presentation_state(std::vector<std::string>* notes) {
-  View_scene scene;
-  std::string error;
-  auto file = std::make_unique<DcmFileFormat>();
-  std::vector<std::string> told;
-  EXPECT_TRUE(collect_view_scene(view_m, scene, error)) << error;
-  EXPECT_TRUE(export_presentation_state(scene, Gsps_export_options{"Doe^Jane"}, *file, told, error))
-      << error;
-  if (notes != nullptr) *notes = told;
-  return file;
+  return exported(
+      view_m,
+      [](const View_scene& scene, DcmFileFormat& file, std::vector<std::string>& told,
+         std::string& error) {
+        return export_presentation_state(scene, Gsps_export_options{"Doe^Jane"}, file, told, error);
+      },
+      notes);
 }
 
 std::string Interop_view::save(DcmFileFormat& file, const std::string& name) const {
