@@ -203,8 +203,9 @@ TEST_F(Container_test, TheLookupTableComesWithItsLowerBoundAndWithinItsBytes) {
       {"from 0: exactly the table", 0, 4, S_OK, {10, 20, 30, 40}},
       {"from 2: the last two stay 0", 2, 5, S_OK, {10, 20, 30, 0, 0}},
       {"more entries than bytes", 0, 5, E_FAIL, {}},
+      {"signed values: every entry", -2, 2, S_OK, {10, 20, 30, 40}},
       {"an end before the first", 3, 2, E_FAIL, {}},
-      {"a negative first", -1, 3, E_FAIL, {}},
+      {"no entries", 2, 2, E_FAIL, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
