@@ -57,10 +57,10 @@ std::vector<std::string> record_lines(Viewer_view& view) {
   return lines;
 }
 
-Image_spec measured_image() {
-  Image_spec spec = flat_image(100, 80, {{make_dicom_tag(0x0028, 0x0030), "0.5\\0.5"}});
-  spec.pixel = [](int x, int y) { return 500 + 5 * x + 2 * y; };
-  return spec;
+Image_plan measured_image() {
+  Image_plan plan = flat_image(100, 80, {{make_dicom_tag(0x0028, 0x0030), "0.5\\0.5"}});
+  plan.pixel = [](int x, int y) { return 500 + 5 * x + 2 * y; };
+  return plan;
 }
 
 void show(Interop_view& v, IM_ORIENT code, double zoom, double pan_x, double pan_y) {
@@ -277,9 +277,9 @@ TEST(Gsps_import, PositionsFarBeyondTheImageAreLimitedAsStoredCoordinatesAre) {
 
 TEST(Gsps_import, APresentationStateOfAnotherImageIsRefusedNamingBoth) {
   Interop_view here(flat_image(100, 80));
-  Image_spec other_spec = flat_image(100, 80);
-  other_spec.sop_instance_uid = "2.25.999";
-  Interop_view other(other_spec);
+  Image_plan other_plan = flat_image(100, 80);
+  other_plan.sop_instance_uid = "2.25.999";
+  Interop_view other(other_plan);
   other.add("annotation_point", {{"x", "3"}, {"y", "4"}});
   const std::string path = other.save(*other.presentation_state(), "other.dcm");
   Gsps_import_result result;

@@ -267,9 +267,9 @@ TEST(Gsps_rendering, DcmtkDrawsTheAnnotationsWhereOverlayViewerShowsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Image_spec spec = flat_image(120, 90);
-    spec.pixel = [](int, int) { return 0; };
-    Interop_view v(spec, c.pane_width, c.pane_height);
+    Image_plan plan = flat_image(120, 90);
+    plan.pixel = [](int, int) { return 0; };
+    Interop_view v(plan, c.pane_width, c.pane_height);
     Modify_pipe_wl_abs window(100.0, 1000.0);  // the image black
     v.view().apply_pipe_modifier(&window, 0);
     if (c.zoom > 0.0) {

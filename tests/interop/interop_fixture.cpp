@@ -27,14 +27,14 @@ std::vector<Dicom_attribute> identifying(const std::string& instance) {
   };
 }
 
-std::string write_image(const Temp_dir& dir, const Image_spec& spec) {
+std::string write_image(const Temp_dir& dir, const Image_plan& plan) {
   Dicom_file_contents contents;
-  contents.pixels = Pixel_buffer(spec.width, spec.height, Pixel_storage::unsigned_16);
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) contents.pixels.set_value(x, y, spec.pixel(x, y));
+  contents.pixels = Pixel_buffer(plan.width, plan.height, Pixel_storage::unsigned_16);
+  for (int y = 0; y < plan.height; ++y)
+    for (int x = 0; x < plan.width; ++x) contents.pixels.set_value(x, y, plan.pixel(x, y));
   contents.bits_stored_m = 12;
-  contents.attributes_m = identifying(spec.sop_instance_uid);
-  for (const Dicom_attribute& a : spec.attributes) {
+  contents.attributes_m = identifying(plan.sop_instance_uid);
+  for (const Dicom_attribute& a : plan.attributes) {
     bool replaced = false;
     for (Dicom_attribute& b : contents.attributes_m)
       if (b.tag_m == a.tag_m) {
@@ -51,18 +51,18 @@ std::string write_image(const Temp_dir& dir, const Image_spec& spec) {
 
 }  // namespace
 
-Image_spec flat_image(int width, int height, std::vector<Dicom_attribute> more) {
-  Image_spec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.attributes = std::move(more);
-  return spec;
+Image_plan flat_image(int width, int height, std::vector<Dicom_attribute> more) {
+  Image_plan plan;
+  plan.width = width;
+  plan.height = height;
+  plan.attributes = std::move(more);
+  return plan;
 }
 
-Interop_view::Interop_view(const Image_spec& spec, int pane_width, int pane_height)
-    : image_path_m(write_image(dir_m, spec)),
-      display_m(pane_width > 0 ? pane_width : spec.width,
-                pane_height > 0 ? pane_height : spec.height),
+Interop_view::Interop_view(const Image_plan& plan, int pane_width, int pane_height)
+    : image_path_m(write_image(dir_m, plan)),
+      display_m(pane_width > 0 ? pane_width : plan.width,
+                pane_height > 0 ? pane_height : plan.height),
       view_m(&app_m) {
   std::string error;
   std::shared_ptr<Viewer_stack> stack = Viewer_stack::from_file(image_path_m, error);

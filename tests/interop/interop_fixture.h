@@ -26,7 +26,7 @@ class Viewer_pipeline;
 // The SOP Instance UID of the test images.
 inline constexpr const char* test_image_uid = "2.25.4242424242";
 
-struct Image_spec {
+struct Image_plan {
   int width = 64;
   int height = 48;
   std::function<int(int x, int y)> pixel = [](int, int) { return 100; };
@@ -40,7 +40,7 @@ using Record_keys = std::vector<std::pair<std::string, std::string>>;
 class Interop_view {
  public:
   // The pane is the image's size unless given.
-  explicit Interop_view(const Image_spec& spec, int pane_width = 0, int pane_height = 0);
+  explicit Interop_view(const Image_plan& plan, int pane_width = 0, int pane_height = 0);
   Interop_view(const Interop_view&) = delete;
   Interop_view& operator=(const Interop_view&) = delete;
   ~Interop_view();
@@ -70,4 +70,4 @@ class Interop_view {
 
 // A flat image of `width` x `height` whose attributes are the identifying
 // ones and `more`.
-Image_spec flat_image(int width, int height, std::vector<Dicom_attribute> more = {});
+Image_plan flat_image(int width, int height, std::vector<Dicom_attribute> more = {});

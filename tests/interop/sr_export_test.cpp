@@ -78,14 +78,14 @@ struct Expected_value {
 
 TEST(Sr_export, EachMeasurementTypeGivesTheValuesItsLabelShowsExactly) {
   // A CT slice: Hounsfield units, 0.5 mm pixels, values that vary.
-  Image_spec spec = flat_image(80, 80,
+  Image_plan plan = flat_image(80, 80,
                                {{make_dicom_tag(0x0008, 0x0060), "CT"},
                                 {make_dicom_tag(0x0028, 0x0030), "0.5\\0.5"},
                                 {make_dicom_tag(0x0028, 0x1052), "-1024"},
                                 {make_dicom_tag(0x0028, 0x1053), "1"},
                                 {make_dicom_tag(0x0028, 0x1054), "HU"}});
-  spec.pixel = [](int x, int y) { return 1000 + 3 * x + 7 * y; };
-  Interop_view v(spec);
+  plan.pixel = [](int x, int y) { return 1000 + 3 * x + 7 * y; };
+  Interop_view v(plan);
   const Record_keys circle = {
       {"x", "40"}, {"y", "40"}, {"radius", "9"}, {"rx", "60"}, {"ry", "10"}};
   struct Case {
