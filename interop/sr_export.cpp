@@ -107,8 +107,8 @@ bool add_size(Group_writer& w, const Scene_figure& item, const Viewer_pipeline& 
               const DSRCodedEntryValue& unit) {
   double value = 0.0;
   const Spacing_measurements& m = item.values.size;
-  const std::optional<double> shown =
-      main_reading(m, value) ? std::optional<double>(value) : std::nullopt;
+  std::optional<double> shown;
+  if (main_reading(m, value)) shown.emplace(value);
   return w.add(name, shown, unit, nullptr) && w.comment(spacing_note(pipe, m, unit_name));
 }
 
@@ -126,8 +126,8 @@ bool add_statistics(Group_writer& w, const Scene_figure& item, const Pixel_quant
   ok = ok && w.add(q.name, v(&Pixel_stats::mean), q.unit, &c.mean) &&
        w.add(q.name, v(&Pixel_stats::deviation), q.unit, &c.deviation);
   if (ok && shown.total_count) {
-    const std::optional<double> count =
-        s ? std::optional<double>(static_cast<double>(s->count)) : std::nullopt;
+    std::optional<double> count;
+    if (s) count.emplace(static_cast<double>(s->count));
     ok = w.add(q.name, v(&Pixel_stats::total), q.unit, &c.total) &&
          w.add(c.pixel_count, count, c.pixels, nullptr);
   }
