@@ -72,7 +72,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/icons ${CMAKE_SOURCE_DIR}/example
 
 # Debian packages: liboverlay<soversion>, liboverlay-dev and overlay-viewer.
 # dpkg-shlibdeps works out the libraries each needs (libc6, libstdc++6,
-# zlib1g, libdcmtk17, libcairo2 ...); the viewer also needs its fonts.
+# zlib1g, libdcmtk17, libcairo2 ...); the viewer also needs the library's
+# package and its fonts.
 set(CPACK_PACKAGE_NAME liboverlay)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Overlays of a medical image viewer")
@@ -87,7 +88,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 set(overlay_runtime_package liboverlay${OVERLAY_SOVERSION})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${overlay_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # only the runtime package has a library
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Overlays of a medical image viewer: the shared library\n\
 Annotations, measurements with pixel statistics, view tools, image\n\
@@ -101,7 +102,9 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 Headers, CMake package (liboverlay::overlay) and pkg-config file.")
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME overlay-viewer)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS "fonts-dejavu-core")
+# dpkg-shlibdeps does not know the library of the runtime package yet.
+set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS
+    "${overlay_runtime_package} (= ${PROJECT_VERSION}), fonts-dejavu-core")
 set(CPACK_COMPONENT_VIEWER_DESCRIPTION
     "Reference viewer of liboverlay\n\
 overlay-viewer replays interaction scripts on DICOM images (DCMTK) and\n\
