@@ -1,5 +1,6 @@
 #include "apps/overlay_viewer/render.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "viewer/dicom_writer.h"
 #include "viewer/interaction_script.h"
 #include "viewer/output_files.h"
+#include "viewer/plugin_registry.h"
 #include "viewer/script_runner.h"
 #include "viewer/series_scan.h"
 #include "viewer/synthetic_mammogram.h"
@@ -147,7 +149,12 @@ int render_views(const Viewer_options& options) {
   struct App_reset {
     ~App_reset() { qk_set_app(nullptr); }
   } app_reset;
-  View_grid grid(&app, options.layout_rows, options.layout_columns, options.width, options.height);
+  // The configured plug-ins (their folder is taken from the configuration's).
+  Plugin_registry plugins;
+  plugins.read(app.get_config().find_tag("plugins"),
+               std::filesystem::path(options.config).parent_path().string());
+  View_grid grid(&app, options.layout_rows, options.layout_columns, options.width, options.height,
+                 &plugins);
   // The corner text and status icons of the configuration over every pane,
   // one display for each view (a view may run on a thread of its own).
   std::vector<std::unique_ptr<Viewer_info_display>> info;
