@@ -6,7 +6,7 @@
 #    layout ("host/image_view.h" ...), the CMake package (find_package
 #    (liboverlay 0.1) gives liboverlay::overlay) and liboverlay.pc;
 #  - viewer: the overlay-viewer program with its example configuration,
-#    scripts, icons and images.
+#    scripts, icons and images, and the sample plug-in.
 # Nothing of the tests, benchmarks or fuzz targets is installed.
 # `cpack` makes one Debian package of each component.
 
@@ -63,12 +63,27 @@ set_target_properties(overlay-viewer PROPERTIES INSTALL_RPATH "$ORIGIN/${viewer_
 install(TARGETS overlay-viewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT viewer)
 set(OVERLAY_VIEWER_EXAMPLES ${CMAKE_INSTALL_DATADIR}/overlay-viewer/examples)
 file(GLOB viewer_example_files ${CMAKE_SOURCE_DIR}/examples/*.script
-     ${CMAKE_SOURCE_DIR}/examples/*.conf ${CMAKE_SOURCE_DIR}/examples/*.txt
+     ${CMAKE_SOURCE_DIR}/examples/overlay-viewer.conf ${CMAKE_SOURCE_DIR}/examples/*.txt
      ${CMAKE_SOURCE_DIR}/examples/*.dcm)
 install(FILES ${viewer_example_files} DESTINATION ${OVERLAY_VIEWER_EXAMPLES} COMPONENT viewer)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/icons ${CMAKE_SOURCE_DIR}/examples/cad
                   ${CMAKE_SOURCE_DIR}/examples/reference-series
         DESTINATION ${OVERLAY_VIEWER_EXAMPLES} COMPONENT viewer PATTERN "*.py" EXCLUDE)
+# The sample plug-in lies with the viewer's libraries; its example
+# configuration names that folder relative to itself.
+set(OVERLAY_VIEWER_PLUGINS ${CMAKE_INSTALL_LIBDIR}/overlay-viewer/plugins)
+install(TARGETS sample_cross_plugin LIBRARY DESTINATION ${OVERLAY_VIEWER_PLUGINS} COMPONENT viewer)
+file(RELATIVE_PATH examples_to_plugins /prefix/${OVERLAY_VIEWER_EXAMPLES}
+     /prefix/${OVERLAY_VIEWER_PLUGINS})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/examples/sample-plugin.conf)
+file(READ ${CMAKE_SOURCE_DIR}/examples/sample-plugin.conf plugin_conf)
+string(REPLACE "<folder>plugins</folder>" "<folder>${examples_to_plugins}</folder>" plugin_conf
+               "${plugin_conf}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/installed/sample-plugin.conf CONTENT "${plugin_conf}"
+     @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/installed/sample-plugin.conf
+        DESTINATION ${OVERLAY_VIEWER_EXAMPLES} COMPONENT viewer)
 
 # Debian packages: liboverlay<soversion>, liboverlay-dev and overlay-viewer.
 # dpkg-shlibdeps works out the libraries each needs (libc6, libstdc++6,

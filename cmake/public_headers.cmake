@@ -16,7 +16,8 @@ set(OVERLAY_PUBLIC_HEADER_PATTERNS
     info/im_info_overlay.h info/bitmap_bar.h info/im_info_attribute.h info/fontsize.h
     reference/*_overlay.h reference/*_ovl.h reference/*_line.h reference/crosshair.h
     cad/*_overlay.h
-    plugin/plugin_overlay.h plugin/plugin_overlay_container.h plugin/overlay_plugin_api.h)
+    plugin/plugin_overlay.h plugin/plugin_overlay_container.h plugin/overlay_plugin_api.h
+    plugin/com_object.h)
 
 list(TRANSFORM OVERLAY_PUBLIC_HEADER_PATTERNS PREPEND ${CMAKE_SOURCE_DIR}/
      OUTPUT_VARIABLE patterns)

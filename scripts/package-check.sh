@@ -66,8 +66,16 @@ check_minimal_host() {
     grep -qF "$expected" "$out/find_package.txt" ||
       fail "the minimal host ($name) did not print: $expected"
   done
+  # The host guide's example of a new overlay type compiles as it stands.
+  awk '/^A cross that one click places/ { found = 1 } found && /^```$/ { exit }
+       found && code { print } found && /^```cpp$/ { code = 1 }' "$root/docs/host-guide.md" \
+    >"$out/cross_mark.cpp"
+  [ -s "$out/cross_mark.cpp" ] || fail "the host guide has no overlay type example"
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only "$out/cross_mark.cpp" \
+    $(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags liboverlay)
   echo "minimal host against $name: $(grep -c '^  [a-z]' "$out/find_package.txt") lines of calls" \
-    "and records, the same with find_package and pkg-config"
+    "and records, the same with find_package and pkg-config; the guide's overlay type compiles"
 }
 
 # Runs the viewer of an installed tree on the default script of its examples.
@@ -79,6 +87,10 @@ check_viewer() {
     --out "$work/default.png" --records "$work/default.records" >/dev/null 2>&1) ||
     fail "$viewer could not render the example script"
   [ -s "$work/default.png" ] || fail "$viewer wrote no picture"
+  # The sample plug-in, from the folder its installed configuration names.
+  (cd "$examples" && "$viewer" render sample-plugin.script --config sample-plugin.conf \
+    --out "$work/plugin.png" >"$work/plugin.txt" 2>&1) || fail "$viewer could not run the plug-in script"
+  grep -qF -- "-> overlay 0 (Cross)" "$work/plugin.txt" || fail "$viewer did not load the sample plug-in"
 }
 
 echo "== cmake --install into a temporary prefix"
@@ -87,7 +99,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f -o -type l | sort) >"$work/installed.txt"
 for expected in "lib/liboverlay.so.$version" "lib/liboverlay.so.$soversion" lib/liboverlay.so \
   lib/cmake/liboverlay/liboverlay-config.cmake lib/pkgconfig/liboverlay.pc \
-  include/liboverlay/overlay/overlay.h include/liboverlay/host/image_view.h bin/overlay-viewer; do
+  include/liboverlay/overlay/overlay.h include/liboverlay/host/image_view.h bin/overlay-viewer \
+  lib/overlay-viewer/plugins/cross_plugin.so; do
   grep -qx "./$expected" "$work/installed.txt" || fail "not installed: $expected"
 done
 if grep -E '(^|/)(tests?|fuzz|bench)(/|_)|gtest|gmock|benchmark' "$work/installed.txt"; then
@@ -100,7 +113,12 @@ check_minimal_host "$prefix" "the installed prefix"
 check_viewer "$prefix/bin/overlay-viewer" "$prefix/share/overlay-viewer/examples"
 
 echo "== Debian packages"
-(cd "$build" && cpack -G DEB -B "$work/debs" >/dev/null)
+# (CPack's log, shown when it fails, warns that the sample plug-in, a module
+# without a SONAME, is left out of the shlibs file: as it should be.)
+(cd "$build" && cpack -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log"
+  fail "CPack failed"
+}
 runtime="liboverlay$soversion"
 debs=()
 for package in "$runtime" liboverlay-dev overlay-viewer; do
@@ -123,6 +141,7 @@ holds 1 ./usr/lib/cmake/liboverlay/liboverlay-config.cmake
 holds 1 ./usr/lib/pkgconfig/liboverlay.pc
 holds 2 ./usr/bin/overlay-viewer
 holds 2 ./usr/share/overlay-viewer/examples/default.script
+holds 2 ./usr/lib/overlay-viewer/plugins/cross_plugin.so
 needs 0 libstdc++6
 needs 1 "$runtime (= $version)"
 for needed in "$runtime (= $version)" libdcmtk libcairo2 fonts-dejavu-core; do needs 2 "$needed"; done
