@@ -33,7 +33,8 @@ fail() {
 }
 
 echo "== installed headers one by one, reference documentation"
-cmake --build "$build" -j "$jobs" --target overlay overlay-viewer overlay_header_check overlay_docs
+cmake --build "$build" -j "$jobs" --target overlay overlay-viewer sample_cross_plugin \
+  overlay_header_check overlay_docs
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 soversion="${version%.*}"
