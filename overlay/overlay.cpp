@@ -81,7 +81,16 @@ void QK_Overlay::save_state() const {
   if (store == nullptr) return;
   const int index = image_index();
   Pipe_overlay* stored = store->get_record(index, id_m);
-  if (stored == nullptr || !(*stored != record)) return;
+  if (stored == nullptr) return;
+  // The presentation-state and structured-report marks are the host's: no
+  // overlay writes them (the CAD overlays write their own "sr"), so the
+  // update keeps what the stored record has, or the overlay would come back
+  // as an ordinary, editable one after its first change.
+  for (const char* mark : {"ps", "sr"}) {
+    const char* value = stored->get_value(mark);
+    if (value != nullptr && record.get_value(mark) == nullptr) record.put_value(mark, value);
+  }
+  if (!(*stored != record)) return;
 
   QK_REQUIRE_OR_RETURN(stored->get_id() == static_cast<unsigned>(id_m), "id_m");
   user_m = im_view_m->get_user();

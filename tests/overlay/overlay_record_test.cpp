@@ -118,6 +118,27 @@ TEST_F(Overlay_save, KeepsTheHostsNonSignificantMarksWhenItOverwrites) {
   EXPECT_EQ(host_m.store.changes_m.size(), 1u);
 }
 
+// The host's "ps" and "sr" marks survive an update of the record (no
+// overlay writes them), and an unchanged overlay still changes nothing.
+TEST_F(Overlay_save, KeepsTheHostsPresentationStateMarksWhenItUpdates) {
+  for (const char* mark : {"ps", "sr"}) {
+    SCOPED_TRACE(mark);
+    host_m.store.changes_m.clear();
+    Pipe_overlay& record = add_stored();
+    record.put_value(mark, "1");
+    overlay_m.save();  // the record gains the overlay's keys
+    ASSERT_EQ(host_m.store.changes_m.size(), 1u);
+    EXPECT_STREQ(stored().get_value(mark), "1");
+    overlay_m.save();
+    EXPECT_EQ(host_m.store.changes_m.size(), 1u);
+    overlay_m.keys_m[1].second = "9";
+    overlay_m.save();
+    EXPECT_EQ(host_m.store.changes_m.size(), 2u);
+    EXPECT_STREQ(stored().get_value(mark), "1");
+    overlay_m.keys_m[1].second = "3";
+  }
+}
+
 TEST_F(Overlay_save, TheUserIsReplacedOnlyWhenTheRecordChanges) {
   // The record as alice left it.
   Pipe_overlay& record = add_stored();
