@@ -38,7 +38,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 35> syntax = {{
+constexpr std::array<Op_syntax, 37> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -54,6 +54,8 @@ constexpr std::array<Op_syntax, 35> syntax = {{
     {"save", Script_op::save, Form::none, false},
     {"reload", Script_op::reload, Form::none, false},
     {"print", Script_op::print, Form::none, false},
+    {"undo", Script_op::undo, Form::none, false},
+    {"redo", Script_op::redo, Form::none, false},
     {"zoom", Script_op::zoom, Form::number, false},
     {"fit", Script_op::fit, Form::none, false},
     {"pan", Script_op::pan, Form::two_numbers, false},

@@ -23,6 +23,8 @@
 //                              line; "\n" is a line feed (10), "\\" a backslash
 //   save | reload | print      store the overlays / rebuild them from the store /
 //                              print the stored records
+//   undo | redo                the active image's last overlay change undone /
+//                              the last one undone made again
 //   zoom F | fit | pan X Y     zoom factor / fit to the pane / pan centre (fractions)
 //   orient CODE | window C W   orientation code 0..7 / window centre and width
 //   mode N                     the view's interaction mode
@@ -78,6 +80,8 @@ enum class Script_op {
   hover,
   info_level,
   info,
+  undo,
+  redo,
 };
 
 struct Script_command {

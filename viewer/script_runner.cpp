@@ -319,6 +319,10 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
     case Script_op::reload:
       if (!reload(result, error)) done = fail(error);
       break;
+    case Script_op::undo:
+    case Script_op::redo:
+      result = step_history(c.op == Script_op::undo);
+      break;
     case Script_op::print:
       break;
     case Script_op::view:
@@ -394,10 +398,23 @@ bool Script_runner::reload(std::string& result, std::string& error) {
       view.discard_overlays(image);
       restored += view.restore_records(image, &problems);
     }
+    // What was reloaded is not a change to undo.
+    view.reset_undo_history();
   }
   result = std::to_string(restored) + " overlay(s) restored";
   for (const std::string& problem : problems) result += "; " + problem;
   return true;
+}
+
+std::string Script_runner::step_history(bool back) {
+  Viewer_view& view = current();
+  const int image = view.get_active_image();
+  if (!(back ? view.undo(image) : view.redo(image)))
+    return back ? "nothing to undo" : "nothing to redo";
+  const Undo_history& history = view.get_undo_history();
+  return std::string(back ? "undone" : "redone") + " on image " + std::to_string(image) + " (" +
+         std::to_string(history.undo_count(image)) + " to undo, " +
+         std::to_string(history.redo_count(image)) + " to redo)";
 }
 
 std::string Script_runner::view_prefix(std::size_t view) const {

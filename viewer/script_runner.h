@@ -55,6 +55,8 @@ class Script_runner {
   void hold(int modifiers, bool held);
   void process_all_updates();
   bool reload(std::string& result, std::string& error);
+  // `undo` (back) or `redo` on the current view's active image.
+  std::string step_history(bool back);
   std::string view_prefix(std::size_t view) const;
   Viewer_view& current() const { return *views_m[current_m]; }
 
