@@ -11,6 +11,8 @@
 //   drag X Y [BUTTONS] [MODS]  motion with buttons held (mask, bit 0 the first)
 //   click X Y [BUTTON] [MODS]  press and release
 //   double_click X Y [BUTTON] [MODS]  press, release, double click, release
+//   double_press X Y [BUTTON] [MODS]  the double click alone (the second press of
+//                              a double click; a window's double clicks)
 //   wheel X Y DELTA [MODS]
 //   key KEY [CHAR] [MODS]      key press and release; KEY a code or a name
 //                              (delete, enter, a letter ...); CHAR a decimal
@@ -82,6 +84,7 @@ enum class Script_op {
   info,
   undo,
   redo,
+  double_press,
 };
 
 struct Script_command {
