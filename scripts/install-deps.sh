@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the viewer and the tests need
-# (DCMTK's tools and pydicom's files for the real-file table of the tests).
+# (DCMTK's tools and pydicom's files for the real-file table of the tests;
+# SDL2 for the viewer's window, Xvfb and xdotool for its test).
 # Skips apt-get when everything is already there.
 set -euo pipefail
 packages=(
@@ -8,6 +9,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxpm-dev libemf-dev libpng-dev
+  libsdl2-dev xvfb xdotool
   dcmtk python3-pydicom dicom3tools
 )
 missing=()
