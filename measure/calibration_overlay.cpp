@@ -12,6 +12,7 @@
 #include "host/qk_assert.h"
 #include "host/qk_log.h"
 #include "overlay/app_text.h"
+#include "overlay/hit_test.h"
 #include "overlay/overlay_registry.h"
 #include "overlay/result_label.h"
 #include "overlay/tissue_region.h"
@@ -117,7 +118,7 @@ void Calibration_overlay::show_prompt(const QK_Point& p, const std::string& prom
   QK_Rectangle region;
   const int has_region = pipe_m->get_tissue_region(region);
   const bool outside =
-      (any_region ? has_region != 0 : has_region == 1) && !region_contains(region, p);
+      (any_region ? has_region != 0 : has_region == 1) && !rectangle_contains(region, p);
   result_string_m.text_m = outside ? outside_prompt_m : prompt;
 }
 
@@ -295,14 +296,14 @@ int Calibration_overlay::key_press(int x, int y, QK_KEY key, unsigned char ascii
 
 bool Calibration_overlay::complete_inside_tissue() {
   QK_Rectangle region;
-  if (pipe_m->get_tissue_region(region) != 1 || region_contains(region, line_m.second_m))
+  if (pipe_m->get_tissue_region(region) != 1 || rectangle_contains(region, line_m.second_m))
     return true;
   const QK_Point first = line_m.first_m;
   const QK_Point second = line_m.second_m;
   for (int i = 1; i < completion_steps; ++i) {
     const double t = static_cast<double>(i) / completion_steps;
     const QK_Point p = second * (1.0 - t) + first * t;
-    if (region_contains(region, p)) {
+    if (rectangle_contains(region, p)) {
       line_m.second_m = p;
       return true;
     }

@@ -14,6 +14,7 @@
 #include "overlay/record_frame.h"
 #include "overlay/record_keys.h"
 #include "overlay/result_label.h"
+#include "overlay/tissue_region.h"
 
 QK_REGISTER_OVERLAY("measure_distance", Distance_overlay)
 
@@ -175,14 +176,8 @@ int Distance_overlay::button_press(int x, int y, int button, int modifiers, unsi
 }
 
 bool Distance_overlay::drag_leaves_tissue(int x, int y) const {
-  const QK_Point p = to_image(x, y);
-  if (drag_state_m == FIRST_END || drag_state_m == SECOND_END) return !in_tissue_region(p);
-  if (drag_state_m == WHOLE_LINE) {
-    QK_Line moved = line_m;
-    moved += (p - grab_m) - line_m.first_m;
-    return !in_tissue_region(moved.first_m) || !in_tissue_region(moved.second_m);
-  }
-  return false;
+  return pipe_m != nullptr && line_drag_leaves_tissue(*pipe_m, line_m, line_part_of(drag_state_m),
+                                                      to_image(x, y), grab_m);
 }
 
 int Distance_overlay::pointer_drag(int x, int y, int buttons, int modifiers, unsigned int state,

@@ -8,10 +8,18 @@
 #include "info/fontsize.h"
 #include "overlay/hit_test.h"
 #include "overlay/overlay.h"
+#include "overlay/record_keys.h"
 #include "overlay/shadowed_line.h"
 #include "overlay/shadowed_text.h"
 
 namespace {
+
+// A label stays within the bound of stored coordinates, so it is stored
+// where it is drawn and restored where it was stored (a far rim or a far
+// zoom would otherwise place it beyond what a record can hold).
+QK_Point stored_label_position(const QK_Point& p) {
+  return {clamp_coordinate(p.x_m), clamp_coordinate(p.y_m)};
+}
 
 constexpr int label_font_size = 14;
 // Line style of the broken connector.
@@ -56,7 +64,7 @@ void place_result_label(QK_String& label, const QK_Point& anchor, int offset,
   if (is_label_placed(label)) return;
   QK_Point p = toward_viewport_center(mapped(pipe, anchor), offset, vp);
   pipe.invert_point(p);
-  label.position_m = p;
+  label.position_m = stored_label_position(p);
 }
 
 QK_Point connector_start(const QK_Point& first, const QK_Point& second) {
@@ -136,7 +144,7 @@ bool drag_result_label(QK_String& label, const QK_Point& grab, const Image_pipel
   if (!vp.contains(x, y, label_drag_right_margin)) return false;
   QK_Point p(x, y);
   pipe.invert_point(p);
-  label.position_m = p - grab;
+  label.position_m = stored_label_position(p - grab);
   return true;
 }
 

@@ -8,9 +8,6 @@
 
 class Image_pipeline;
 
-// True when the rectangle (corners in either order, borders included)
-// contains p.
-bool region_contains(const QK_Rectangle& region, const QK_Point& p);
 // True when the pipeline has a tissue region (get_tissue_region gives 1)
 // and p (image pixels) lies outside it.
 bool outside_tissue(const Image_pipeline& pipe, const QK_Point& p);

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxpm-dev libemf-dev libpng-dev
+  libxpm-dev libemf-dev libpng-dev libemf2svg-dev librsvg2-dev
   libsdl2-dev xvfb xdotool
   dcmtk python3-pydicom dicom3tools
 )

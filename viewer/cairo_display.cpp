@@ -7,7 +7,9 @@
 #include <numbers>
 #include <vector>
 
+#include "plugin/metafile_dc.h"
 #include "viewer/atomic_file.h"
+#include "viewer/emf_playback.h"
 #include "viewer/png_writer.h"
 #include "viewer/text_encoding.h"
 
@@ -123,6 +125,16 @@ void Cairo_display::add_arc(const QK_Arc& arc, int mode) { add(true, Arc_item{ar
 void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest) {
   add(true, Bitmap_item{file, dest});
 }
+// The playback copies what it needs: the caller deletes the metafile.
+void Cairo_display::draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(false, Metafile_item{playback});
+}
+void Cairo_display::add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  if (dest == nullptr) return;
+  if (auto playback = Emf_playback::make(metafile, *dest)) add(true, Metafile_item{playback});
+}
+HDC Cairo_display::get_dc() { return reference_dc(); }
 
 namespace {
 
@@ -344,6 +356,13 @@ void Cairo_display::paint_shape(cairo_t* cr, const Pen& pen, const Shape& shape,
             cairo_paint(cr);
             cairo_restore(cr);
           },
+          [&](const Metafile_item& item) {
+            // Surface coordinates: undo the clip's origin.
+            cairo_save(cr);
+            if (pen.clip) cairo_translate(cr, -pen.clip->ul_m.x_m, -pen.clip->ul_m.y_m);
+            item.playback->paint(cr);
+            cairo_restore(cr);
+          },
       },
       shape);
 }
@@ -414,6 +433,11 @@ Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) 
             y0 = r.ul_m.y_m;
             x1 = x0 + (r.lr_m.x_m > r.ul_m.x_m ? static_cast<long long>(r.lr_m.x_m) - x0 : pw) + 1;
             y1 = y0 + (r.lr_m.y_m > r.ul_m.y_m ? static_cast<long long>(r.lr_m.y_m) - y0 : ph) + 1;
+          },
+          [&](const Metafile_item&) {
+            // A picture may draw anywhere its clip lets it.
+            x0 = y0 = -(1LL << 28);
+            x1 = y1 = 1LL << 28;
           },
       },
       shape);

@@ -10,7 +10,9 @@
 // Text: the position is on the baseline, at the left end (mode 0), the
 // centre (mode 1) or the right end (mode 2); it covers [x, x + width) and
 // [y - ascent, y + descent) of get_string_extent. Text bytes are
-// Windows-1252.
+// Windows-1252. Metafiles are played through Emf_playback; their rectangle
+// is in surface coordinates (a metafile carries its own placement), the
+// clip applies.
 //
 // Frames are kept: the panes and the retained list are rastered into a base
 // picture, the immediate list over a copy of it, and a frame rasters again
@@ -37,6 +39,8 @@
 #include "viewer/surface_bounds.h"
 #include "viewer/xpm_bitmap.h"
 
+class Emf_playback;
+
 class Output_stream;
 
 class Cairo_display : public Image_display, public Frame_surface {
@@ -62,6 +66,9 @@ class Cairo_display : public Image_display, public Frame_surface {
   void add_arc(const QK_Arc& arc, int mode) override;
   void add_bitmap(const std::string& file, const QK_Rectangle& dest) override;
   int get_bitmap_size(const std::string& file, int& width, int& height) override;
+  void draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  void add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  HDC get_dc() override;
   void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;
   void set_color(const std::string& color) override;
   void set_line_width(int width) override;
@@ -128,8 +135,14 @@ class Cairo_display : public Image_display, public Frame_surface {
     QK_Rectangle dest;
     bool operator==(const Bitmap_item& o) const = default;
   };
-  using Shape =
-      std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item, Bitmap_item>;
+  // The same picture played again is equal only when it is the same
+  // playback: a new metafile is a new picture.
+  struct Metafile_item {
+    std::shared_ptr<const Emf_playback> playback;
+    bool operator==(const Metafile_item& o) const { return playback == o.playback; }
+  };
+  using Shape = std::variant<Line_item, Rectangle_item, Ellipse_item, Arc_item, String_item,
+                             Bitmap_item, Metafile_item>;
   // Surface pixels [x0, x1) x [y0, y1).
   struct Box {
     int x0 = 0;

@@ -38,7 +38,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 38> syntax = {{
+constexpr std::array<Op_syntax, 40> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -74,6 +74,8 @@ constexpr std::array<Op_syntax, 38> syntax = {{
     {"scout", Script_op::scout, Form::word, false},
     {"info_level", Script_op::info_level, Form::integer, false},
     {"info", Script_op::info, Form::word, false},
+    {"plugin", Script_op::plugin, Form::integer, false},
+    {"plugins", Script_op::plugins, Form::word, false},
     {"hold", Script_op::hold, Form::modifier, false},
     {"hover", Script_op::hover, Form::motion, false},
     // "release shift": a modifier let go (not a button release); last.
@@ -208,6 +210,8 @@ std::string word_choice(Script_op op, const std::string& word) {
       return one_of({"on", "off"}, "navigation takes on or off");
     case Script_op::scout:
       return one_of({"corner", "fill", "off"}, "scout takes corner, fill or off");
+    case Script_op::plugins:
+      return one_of({"on", "off"}, "plugins takes on or off");
     default:
       return {};
   }
@@ -305,6 +309,9 @@ std::string read_arguments(const Op_syntax& op, std::vector<std::string> args,
     case Script_op::info_level:
       if (!parse_int(args[0], 0, 10, command.x)) return "display level must be 0 to 10";
       return {};
+    case Script_op::plugin:
+      if (!parse_int(args[0], 1, max_script_coordinate, command.x)) return "bad menu entry";
+      return {};
     default:
       return {};
   }
@@ -389,6 +396,7 @@ std::string describe(const Script_command& c) {
     case Script_op::localizer:
     case Script_op::navigation:
     case Script_op::scout:
+    case Script_op::plugins:
       out << ' ' << c.text;
       break;
     case Script_op::type:
@@ -431,6 +439,7 @@ std::string describe(const Script_command& c) {
     case Script_op::slice:
     case Script_op::sync:
     case Script_op::info_level:
+    case Script_op::plugin:
       out << ' ' << c.x;
       break;
     case Script_op::info:

@@ -38,6 +38,8 @@
 //   navigation on|off          the other views follow this view's crosshair (on by default)
 //   scout corner|fill|off      the view's scanogram with its slice lines
 //   hover X Y                  the pointer rests there: prints the tooltip shown
+//   plugin N                   the plug-in of menu entry N, made the active overlay
+//   plugins on | off           plug-ins available, or not (as if not installed)
 //
 // MODS: any of the words shift, ctrl, alt, held for that line alone.
 #pragma once
@@ -74,6 +76,8 @@ enum class Script_op {
   next,
   previous,
   sync,
+  plugin,
+  plugins,
   hold,
   let_go,
   localizer,

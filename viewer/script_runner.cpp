@@ -17,6 +17,7 @@
 #include "overlay/overlay.h"
 #include "overlay/overlay_registry.h"
 #include "viewer/cad_findings.h"
+#include "viewer/plugin_script.h"
 #include "viewer/script_keys.h"
 #include "viewer/text_encoding.h"
 #include "viewer/view_commands.h"
@@ -338,6 +339,12 @@ bool Script_runner::run_command(const std::string& source, const Script_command&
       break;
     case Script_op::print:
       break;
+    case Script_op::plugin:
+    case Script_op::plugins: {
+      std::string why;
+      if (!run_plugin_command(current(), c, result, why)) done = fail(why);
+      break;
+    }
     case Script_op::view:
       current_m = static_cast<std::size_t>(c.x - 1);
       break;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "viewer/atomic_file.h"
+#include "viewer/plugin_pane_view.h"
 #include "viewer/png_writer.h"
 
-View_grid::View_grid(Application* app, int rows, int columns, int width, int height)
+View_grid::View_grid(Application* app, int rows, int columns, int width, int height,
+                     Plugin_registry* plugins)
     : rows_m(std::max(rows, 1)),
       columns_m(std::max(columns, 1)),
       width_m(std::max(width, columns_m)),
@@ -18,7 +20,7 @@ View_grid::View_grid(Application* app, int rows, int columns, int width, int hei
       cell.width = (c + 1) * width_m / columns_m - cell.x;
       cell.height = (r + 1) * height_m / rows_m - cell.y;
       cell.display = std::make_unique<Cairo_display>(cell.width, cell.height);
-      cell.view = std::make_unique<Viewer_view>(app);
+      cell.view = std::make_unique<Plugin_pane_view>(app, plugins);
       cell.view->set_display(cell.display.get());
       cells_m.push_back(std::move(cell));
     }

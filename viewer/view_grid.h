@@ -13,9 +13,13 @@
 class Application;
 class Output_stream;
 
+class Plugin_registry;
+
 class View_grid {
  public:
-  View_grid(Application* app, int rows, int columns, int width, int height);
+  // `plugins` (may be null) are offered by every view and must outlive it.
+  View_grid(Application* app, int rows, int columns, int width, int height,
+            Plugin_registry* plugins = nullptr);
   View_grid(const View_grid&) = delete;
   View_grid& operator=(const View_grid&) = delete;
   ~View_grid();

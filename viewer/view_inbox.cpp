@@ -18,6 +18,14 @@ void View_inbox::post_dirty() {
   wake();
 }
 
+void View_inbox::post_repaint() {
+  {
+    std::lock_guard<std::mutex> guard(lock_m);
+    posts_m.repaint = true;
+  }
+  wake();
+}
+
 void View_inbox::set_wake(std::function<void()> wake) {
   std::lock_guard<std::mutex> guard(lock_m);
   wake_m = std::move(wake);

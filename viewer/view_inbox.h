@@ -16,6 +16,8 @@ class View_inbox {
   // Any thread.
   void post_command(std::shared_ptr<const Pipe_modifier> command);
   void post_dirty();
+  // A repaint asked for from another thread than the view's.
+  void post_repaint();
   // Called after each post, on the poster's thread; it must only wake the
   // view's thread (it must not call into the view or the sync groups).
   void set_wake(std::function<void()> wake);
@@ -23,7 +25,8 @@ class View_inbox {
   struct Posts {
     std::vector<std::shared_ptr<const Pipe_modifier>> commands;
     int dirty_messages = 0;
-    bool empty() const { return commands.empty() && dirty_messages == 0; }
+    bool repaint = false;
+    bool empty() const { return commands.empty() && dirty_messages == 0 && !repaint; }
   };
   // The view's thread: everything posted since the last take, in order.
   Posts take();

@@ -1,6 +1,7 @@
 #include "viewer/viewer_view.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "host/application.h"
 #include "host/image_display.h"
@@ -60,7 +61,7 @@ int Viewer_view::take_posts() {
   for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
   // A pipeline command changes what every overlay shows; a change of the
   // overlays came from the overlay that took the event, which is marked.
-  if (!posts.commands.empty()) mark_all_changed();
+  if (!posts.commands.empty() || posts.repaint) mark_all_changed();
   mark_changed(active_m);
   request_frame();
   return posts.dirty_messages;
@@ -264,8 +265,20 @@ void Viewer_view::add_sync_operation(Pipe_modifier*& modifier) {
 }
 
 void Viewer_view::schedule_update(int /*reason*/) {
+  // Message handlers may ask from the router's thread (another pane's): the
+  // request then waits in the inbox for the view's own thread.
+  if (!on_view_thread()) {
+    inbox_m.post_repaint();
+    return;
+  }
   mark_all_changed();
   request_frame();
+}
+
+bool Viewer_view::on_view_thread() const {
+  const std::thread::id here = std::this_thread::get_id();
+  const std::thread::id operating = operating_thread_m.load(std::memory_order_acquire);
+  return operating == here || (operating == std::thread::id() && here == home_thread_m);
 }
 
 void Viewer_view::paint_images() {
@@ -290,7 +303,10 @@ void Viewer_view::redraw_immediate(bool refresh) {
   const bool active_shown =
       active_m != nullptr && (pane_of_image(image_of(active_m)) != nullptr ||
                               (reference_m != nullptr && reference_m->owns(active_m)));
-  if (refresh || active_shown) display_m->refresh();
+  // The drawing of an overlay that is no longer active (deactivated,
+  // removed, discarded) goes with it.
+  if (refresh || active_shown || immediate_drawn_m) display_m->refresh();
+  immediate_drawn_m = active_shown;
   if (active_shown) active_m->draw();
   for (Pane_layer* layer : layers_m) layer->view_state_changed(*this, display_m);
 }

@@ -23,11 +23,13 @@
 // from the library (schedule_update) repaints everything, as update() does.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -313,6 +315,7 @@ class Viewer_view : public NT_Image_view {
   // stack and follow one presentation.
   void apply_to_displayed(const Pipe_modifier& modifier, int image_index);
   static void s_image_dirty(Message* message, void* context);
+  bool on_view_thread() const;
   // The view's own overlays (viewer_view_tools.cpp).
   bool is_view_overlay(const QK_Overlay* overlay) const;
   int offer_press_to_view_overlays(int x, int y, int button);
@@ -362,7 +365,14 @@ class Viewer_view : public NT_Image_view {
   int first_image_m = 0;
   int active_image_m = 0;
   int depth_m = 0;
+  // The thread the view was made on, and the thread of the view operation
+  // in progress (none between operations): a request from any other thread
+  // goes through the inbox.
+  const std::thread::id home_thread_m = std::this_thread::get_id();
+  std::atomic<std::thread::id> operating_thread_m{};
   bool update_pending_m = false;
+  // The surface holds an active overlay's immediate drawing.
+  bool immediate_drawn_m = false;
   int update_requests_m = 0;
   int dirty_messages_m = 0;
   int last_x_m = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "overlay/overlay.h"
@@ -23,11 +24,17 @@ struct Viewer_view::Image_slot {
 
 class Viewer_view::Operation_scope {
  public:
-  explicit Operation_scope(Viewer_view& view) : view_m(view) { ++view_m.depth_m; }
+  explicit Operation_scope(Viewer_view& view) : view_m(view) {
+    if (view_m.depth_m++ == 0)
+      view_m.operating_thread_m.store(std::this_thread::get_id(), std::memory_order_release);
+  }
   Operation_scope(const Operation_scope&) = delete;
   Operation_scope& operator=(const Operation_scope&) = delete;
   ~Operation_scope() {
-    if (--view_m.depth_m == 0) view_m.dispose_removed_overlays();
+    if (--view_m.depth_m == 0) {
+      view_m.dispose_removed_overlays();
+      view_m.operating_thread_m.store(std::thread::id(), std::memory_order_release);
+    }
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "apps/overlay_viewer/viewer_session.h"
 
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -125,8 +126,11 @@ bool Viewer_session::prepare(std::string& error) {
   if (!load_stacks(options_m, stacks_m, error)) return false;
   qk_set_app(&app_m);
   app_set_m = true;
+  // The configured plug-ins (their folder is taken from the configuration's).
+  plugins_m.read(app_m.get_config().find_tag("plugins"),
+                 std::filesystem::path(options_m.config).parent_path().string());
   grid_m = std::make_unique<View_grid>(&app_m, options_m.layout_rows, options_m.layout_columns,
-                                       options_m.width, options_m.height);
+                                       options_m.width, options_m.height, &plugins_m);
   if (static_cast<int>(stacks_m.size()) > grid_m->size())
     warn(std::to_string(stacks_m.size() - static_cast<std::size_t>(grid_m->size())) +
          " stack(s) not shown: the layout has " + std::to_string(grid_m->size()) + " view(s)");

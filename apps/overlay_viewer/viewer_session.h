@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/overlay_viewer/options.h"
+#include "viewer/plugin_registry.h"
 #include "viewer/script_runner.h"
 #include "viewer/temporary_files.h"
 #include "viewer/view_grid.h"
@@ -45,6 +46,7 @@ class Viewer_session {
   const Viewer_options& options_m;
   std::ostream& out_m;
   Viewer_application app_m;
+  Plugin_registry plugins_m;
   std::unique_ptr<Temporary_directory> work_m;
   std::vector<std::shared_ptr<Viewer_stack>> stacks_m;
   std::unique_ptr<View_grid> grid_m;

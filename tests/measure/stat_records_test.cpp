@@ -182,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(Variants, Round_trip,
                            return std::string(info.param.type);
                          });
 
+// A circle whose stored radius restore cuts to the coordinate bound: its
+// label, and the histogram placed beside it, must be stored where restore
+// puts them, within the same bound (the records fuzz target found the
+// histogram window past it).
+const std::vector<std::pair<const char*, const char*>> far_circle_keys = {
+    {"x", "56"}, {"y", "20"}, {"radius", "6836480"}, {"ry", "40"}};
+
+INSTANTIATE_TEST_SUITE_P(FarBeyondTheBound, Round_trip,
+                         testing::Values(Round_trip_case{"measure_stat_circ", far_circle_keys},
+                                         Round_trip_case{"measure_hist_circ", far_circle_keys}),
+                         [](const testing::TestParamInfo<Round_trip_case>& info) {
+                           return std::string(info.param.type);
+                         });
+
 }  // namespace
 
 namespace {

@@ -232,10 +232,12 @@ TEST(Change_notification, EveryStoredChangeIsToldExactlyOnce) {
 // The types the registry's own tests add to it stand for no overlay.
 bool is_test_type(const std::string& type) { return type.rfind("registry_test_", 0) == 0; }
 // Shown and stored, but never drawn or edited by the user; the one change a
-// user makes to them (a CAD finding's switch) is tested with them.
+// user makes to them (a CAD finding's switch) is tested with them. A plug-in
+// overlay's edits are its plug-in's: a committed picture is told once
+// (tests/plugin).
 bool is_not_editable(const std::string& type) {
   for (const char* t : {"icon", "reject_icon", "mammo_cad_icon", "annotation_polypoint",
-                        "mammo_cad_finding", "mammo_cad_manufact_icon"})
+                        "mammo_cad_finding", "mammo_cad_manufact_icon", "overlay_plugin_restore"})
     if (type == t) return true;
   return false;
 }

@@ -88,6 +88,7 @@ class Test_view : public Image_view {
   int is_showing_annotations() const override { return showing_annotations_m; }
   int is_showing_annotations_by_others() const override { return showing_by_others_m; }
   int is_showing_ps_annotations() const override { return showing_ps_m; }
+  int is_showing_overlay_plugins() const override { return showing_plugins_m; }
   std::string get_user() const override { return user_m; }
   int get_tile_rows() const override { return tile_rows_m; }
   int get_tile_columns() const override { return tile_columns_m; }
@@ -107,6 +108,7 @@ class Test_view : public Image_view {
   int showing_annotations_m = 1;
   int showing_by_others_m = 1;
   int showing_ps_m = 1;
+  int showing_plugins_m = 1;
   std::string user_m;
   int tile_rows_m = 1;
   int tile_columns_m = 1;
