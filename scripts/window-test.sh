@@ -55,11 +55,15 @@ check "view without a display fails with a clear message" no_display_fails
 printf 'tool annotation_point\nclick 50 50\n' >"$work/point.script"
 check "render needs no display" no_display "$viewer" render "$work/point.script" -q \
   --out "$work/point.png"
+links_no_sdl() { ! ldd "$viewer" | grep -q libSDL2; }
+check "the program links no SDL (only the window module does)" links_no_sdl
 
 # A display of its own: the first free number from 90 on.
 number=90
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
 export DISPLAY=":$number"
+# A loaded machine may take its time between the two clicks of a double click.
+export SDL_MOUSE_DOUBLE_CLICK_TIME=1500
 Xvfb "$DISPLAY" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done

@@ -1,9 +1,11 @@
 // The window through SDL2, built as a module of its own that `view` loads
-// (window_module.cpp). A software renderer shows the picture unscaled, so
-// that what the window shows is the views' pixels exactly, and reading it
-// back gives them again.
+// (window_module.cpp). The picture goes unscaled into the window's own
+// surface, so that what the window shows is the views' pixels exactly, and
+// reading the surface back gives them again.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -56,8 +58,6 @@ Window_key key_of(SDL_Keycode code) {
 class Sdl_window : public Window_backend {
  public:
   ~Sdl_window() override {
-    if (texture_m != nullptr) SDL_DestroyTexture(texture_m);
-    if (renderer_m != nullptr) SDL_DestroyRenderer(renderer_m);
     if (window_m != nullptr) SDL_DestroyWindow(window_m);
     if (started_m) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -66,17 +66,11 @@ class Sdl_window : public Window_backend {
     // The program's own signal handlers stay (they remove its temporary
     // files); closing comes from the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failed("cannot start SDL's video", error);
     started_m = true;
     window_m = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width, height, SDL_WINDOW_SHOWN);
     if (window_m == nullptr) return failed("cannot open a window", error);
-    renderer_m = SDL_CreateRenderer(window_m, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_m == nullptr) return failed("cannot draw in the window", error);
-    texture_m = SDL_CreateTexture(renderer_m, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    if (texture_m == nullptr) return failed("cannot make the window's picture", error);
     width_m = width;
     height_m = height;
     SDL_StartTextInput();
@@ -126,38 +120,95 @@ class Sdl_window : public Window_backend {
         event.text = e.text.text;
         return true;
       case SDL_WINDOWEVENT:
+        // The window's content may be gone: the next picture goes whole.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          whole_m = true;
         event.kind = Window_event::Kind::exposed;
         return true;
       default:
-        // Events of no interest here.
         event.kind = Window_event::Kind::exposed;
         return true;
     }
   }
 
+  // The picture goes into the window's own surface, and only the rows and
+  // columns that changed since the last one are sent to the display: while
+  // a drag changes a small part of the views, a frame sends that part.
   bool present(const std::uint8_t* pixels, int width, int height, int stride,
                std::string& error) override {
-    if (width != width_m || height != height_m) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_m);
+    if (surface == nullptr) return failed("cannot draw in the window", error);
+    if (width != width_m || height != height_m || surface->w < width || surface->h < height) {
       error = "the picture does not fit the window";
       return false;
     }
-    if (SDL_UpdateTexture(texture_m, nullptr, pixels, stride) != 0 ||
-        SDL_RenderCopy(renderer_m, texture_m, nullptr, nullptr) != 0)
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+      return failed("cannot draw in the window", error);
+    const bool same_format = surface->format->format == SDL_PIXELFORMAT_RGB888;
+    if (!same_format) whole_m = true;
+    int top = height;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height && same_format; ++y) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + y * stride);
+      auto* to = reinterpret_cast<std::uint32_t*>(target + y * surface->pitch);
+      if (!whole_m && std::memcmp(from, to, row_bytes) == 0) continue;
+      int first = 0;
+      int last = width - 1;
+      if (!whole_m) {
+        while (from[first] == to[first]) ++first;
+        while (from[last] == to[last]) --last;
+      }
+      std::memcpy(to + first, from + first, static_cast<std::size_t>(last - first + 1) * 4);
+      top = std::min(top, y);
+      bottom = y;
+      left = std::min(left, first);
+      right = std::max(right, last);
+    }
+    if (!same_format &&
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, pixels, stride,
+                          surface->format->format, surface->pixels, surface->pitch) != 0) {
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       return failed("cannot show the picture", error);
-    SDL_RenderPresent(renderer_m);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole_m) {
+      top = 0;
+      bottom = height - 1;
+      left = 0;
+      right = width - 1;
+    }
+    whole_m = false;
+    if (bottom < top) return true;  // nothing changed
+    const SDL_Rect changed{left, top, right - left + 1, bottom - top + 1};
+    if (SDL_UpdateWindowSurfaceRects(window_m, &changed, 1) != 0)
+      return failed("cannot show the picture", error);
     return true;
   }
 
+  // What the window's surface holds: what it shows.
   bool read_pixels(int x, int y, int width, int height, std::vector<std::uint8_t>& pixels,
                    std::string& error) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_m);
+    if (surface == nullptr || x < 0 || y < 0 || x + width > surface->w || y + height > surface->h) {
+      error = "cannot read the window's pixels";
+      return false;
+    }
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    // What was presented last is drawn again first: a presented buffer's
-    // content is not kept by every renderer.
-    SDL_RenderCopy(renderer_m, texture_m, nullptr, nullptr);
-    const SDL_Rect area{x, y, width, height};
-    if (SDL_RenderReadPixels(renderer_m, &area, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) !=
-        0)
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
       return failed("cannot read the window's pixels", error);
+    const auto* start = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel;
+    const int converted =
+        SDL_ConvertPixels(width, height, surface->format->format, start, surface->pitch,
+                          SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (converted != 0) return failed("cannot read the window's pixels", error);
     return true;
   }
 
@@ -169,10 +220,9 @@ class Sdl_window : public Window_backend {
 
   bool started_m = false;
   SDL_Window* window_m = nullptr;
-  SDL_Renderer* renderer_m = nullptr;
-  SDL_Texture* texture_m = nullptr;
   int width_m = 0;
   int height_m = 0;
+  bool whole_m = true;
 };
 
 }  // namespace

@@ -421,9 +421,12 @@ bool Window_session::unsaved() {
 }
 
 bool Window_session::may_close() {
-  if (!unsaved() || asked_to_close_m) return true;
+  if (!unsaved()) return true;
   const std::string& path = session_m.options().records;
+  // Each close tries to save; the second one in a row quits all the same,
+  // the user having been told that the changes cannot be saved.
   if (!path.empty() && save()) return true;
+  if (asked_to_close_m) return true;
   if (path.empty())
     status_m =
         "Unsaved changes and no records file (--records FILE): close again to quit "
@@ -458,12 +461,17 @@ bool Window_session::present(std::string& error) {
                           cairo_image_surface_get_stride(picture_m), error);
 }
 
-void Window_session::note_frame(Clock::duration took, std::size_t events) {
-  const double ms = std::chrono::duration<double, std::milli>(took).count();
-  frame_ms_m.push_back(ms);
+void Window_session::note_frame(Clock::time_point start, Clock::time_point handled,
+                                std::size_t events) {
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  const Clock::time_point shown = Clock::now();
+  frame_ms_m.push_back(ms(shown - start));
   if (session_m.options().verbosity >= 2)
-    log_m << "frame " << frame_ms_m.size() << ": " << std::fixed << std::setprecision(2) << ms
-          << " ms, " << events << " event(s)\n";
+    log_m << "frame " << frame_ms_m.size() << ": " << std::fixed << std::setprecision(2)
+          << frame_ms_m.back() << " ms (views " << ms(handled - start) << " ms, window "
+          << ms(shown - handled) << " ms), " << events << " event(s)\n";
 }
 
 bool Window_session::write_outputs() {
@@ -538,11 +546,12 @@ int Window_session::run() {
     }
     for (const Window_event& e : batch)
       if (!handle(e)) break;
+    const Clock::time_point handled = Clock::now();
     if (!present(error)) {
       std::cerr << "overlay-viewer: " << error << "\n";
       return 1;
     }
-    note_frame(Clock::now() - start, batch.size());
+    note_frame(start, handled, batch.size());
   }
   if (session_m.options().verbosity >= 2 && !frame_ms_m.empty()) {
     std::vector<double> sorted = frame_ms_m;

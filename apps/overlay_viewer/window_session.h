@@ -10,7 +10,8 @@
 // window closes, all or none (output_files.h); a failing save is told in
 // the status line and the window stays open, the previous records file as
 // it was. Closing with changes that cannot be saved (no records file, or a
-// failed save) asks first: closing again then quits without them.
+// failed save) asks first: closing again tries once more and then quits
+// without them.
 #pragma once
 
 #include <cairo.h>
@@ -90,7 +91,11 @@ class Window_session {
   bool may_close();
   bool write_outputs();
   void draw(cairo_t* cr);
-  void note_frame(std::chrono::steady_clock::duration took, std::size_t events);
+  // A frame's time from its first event to its picture shown: the views'
+  // work (the events and their repaints) and the window's (composing and
+  // showing the picture).
+  void note_frame(std::chrono::steady_clock::time_point start,
+                  std::chrono::steady_clock::time_point handled, std::size_t events);
 
   Viewer_session& session_m;
   Window_backend& window_m;

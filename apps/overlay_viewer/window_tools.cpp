@@ -9,9 +9,10 @@ constexpr int status_height = 20;
 constexpr int gap = 3;
 constexpr double font_size = 11.0;
 constexpr const char* font_family = "DejaVu Sans";
+constexpr const char* help_font_family = "DejaVu Sans Mono";
 
-void select_font(cairo_t* cr) {
-  cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+void select_font(cairo_t* cr, const char* family = font_family) {
+  cairo_select_font_face(cr, family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, font_size);
 }
 
@@ -137,7 +138,7 @@ void Tool_strip::draw(cairo_t* cr, int top, const Window_tool& chosen,
 void draw_text_panel(cairo_t* cr, int x, int y, const std::vector<std::string>& lines) {
   constexpr int line_height = 15;
   cairo_save(cr);
-  select_font(cr);
+  select_font(cr, help_font_family);
   double width = 0.0;
   for (const std::string& line : lines) {
     cairo_text_extents_t extents;
