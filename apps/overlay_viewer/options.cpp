@@ -171,6 +171,12 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
                              option == "--builtin-view" || option == "--cad" ||
                              (view ? option == "--record-script" || option == "--screenshot"
                                    : option == "--out" || option == "--restore");
+    const bool of_the_other = view ? option == "--out" || option == "--restore"
+                                   : option == "--record-script" || option == "--screenshot";
+    if (of_the_other) {
+      message = "option " + option + " belongs to \"" + (view ? "render" : "view") + "\"";
+      return Parse_outcome::failure;
+    }
     if (!takes_value) {
       message = option.rfind('-', 0) == 0 ? "unknown option " + option
                                           : "unexpected argument \"" + option + "\"";

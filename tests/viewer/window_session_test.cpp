@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/overlay_viewer/options.h"
 #include "apps/overlay_viewer/render.h"
 #include "apps/overlay_viewer/viewer_session.h"
 #include "apps/overlay_viewer/window_tools.h"
@@ -289,6 +290,94 @@ TEST_F(Window_on_image, ToolsComeFromKeysAndTheStripAndF1ShowsThem) {
   EXPECT_EQ(help.front(), "Tool: Zoom (zoom)");
   window.handle(key(Window_event::Kind::key_down, Window_key::escape));
   EXPECT_FALSE(window.help_shown());
+}
+
+TEST(View_command_line, TakesTheWindowsOptionsAndRefusesRendersOwn) {
+  struct Case {
+    std::vector<const char*> words;
+    const char* error;  // "" when it parses
+  };
+  const Case cases[] = {
+      {{"view"}, ""},
+      {{"view", "--records", "r.txt", "--record-script", "s.script", "--screenshot", "s.png",
+        "--layout", "1x2", "--image", "a.dcm", "-v"},
+       ""},
+      {{"view", "--out", "x.png"}, "option --out belongs to \"render\""},
+      {{"view", "s.script"}, "unexpected argument \"s.script\""},
+      {{"render", "s.script", "--record-script", "t"},
+       "option --record-script belongs to \"view\""},
+      {{"render", "s.script", "--restore", "r.txt"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"overlay-viewer"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words[0]);
+    Viewer_options options;
+    std::string message;
+    const Parse_outcome outcome =
+        parse_viewer_options(static_cast<int>(argv.size()), argv.data(), options, message);
+    if (*c.error == '\0') {
+      EXPECT_EQ(outcome, Parse_outcome::run) << message;
+    } else {
+      EXPECT_EQ(outcome, Parse_outcome::failure);
+      EXPECT_EQ(message, c.error);
+    }
+  }
+  Viewer_options options;
+  std::string message;
+  const char* view[] = {"overlay-viewer", "view", "--records", "r.txt", "--screenshot", "s.png"};
+  ASSERT_EQ(parse_viewer_options(6, view, options, message), Parse_outcome::run);
+  EXPECT_EQ(options.command, Viewer_options::Command::view);
+  EXPECT_EQ(options.records, "r.txt");
+  EXPECT_EQ(options.screenshot, "s.png");
+}
+
+// A window started from records: they are shown, written beside the
+// recorded script, and its replay restores them first.
+TEST_F(Window_on_image, AWindowStartedFromRecordsReplaysFromThem) {
+  Viewer_options first = options_;
+  first.records = dir_.file("start.txt");
+  first.record_script.clear();
+  first.screenshot.clear();
+  {
+    Viewer_session session(first, quiet_);
+    std::string error;
+    ASSERT_TRUE(session.prepare(error) && session.show("", error)) << error;
+    Window_session window(session, window_, log_, io_);
+    for (const auto& group : {typed('o'), click(100, 100)})
+      for (const Window_event& e : group) window.handle(e);
+    Window_event closed;
+    closed.kind = Window_event::Kind::closed;
+    ASSERT_FALSE(window.handle(closed));
+  }
+  const std::string start = file_text(first.records);
+  ASSERT_NE(start.find("annotation_point"), std::string::npos);
+  std::ofstream(options_.records) << start;
+  session_ = std::make_unique<Viewer_session>(options_, quiet_);
+  std::string error;
+  ASSERT_TRUE(session_->prepare(error) && session_->show(options_.records, error)) << error;
+  EXPECT_EQ(session_->grid().view(0).overlay_count(0), 1u);
+  Window_session window(*session_, window_, log_, io_);
+  window.set_start_records(start);
+  for (const auto& group : {typed('l'), click(50, 300), click(150, 350)})
+    window_.events.insert(window_.events.end(), group.begin(), group.end());
+  ASSERT_EQ(window.run(), 0);
+  const std::string script = file_text(options_.record_script);
+  const std::string beside = options_.record_script + ".start-records";
+  EXPECT_NE(script.find("--restore " + beside), std::string::npos) << script;
+  EXPECT_EQ(file_text(beside), start);
+
+  Viewer_options replay;
+  replay.script = options_.record_script;
+  replay.width = options_.width;
+  replay.height = options_.height;
+  replay.verbosity = 0;
+  replay.restore = beside;
+  replay.out = dir_.file("replay.png");
+  replay.records = dir_.file("replay.txt");
+  ASSERT_EQ(render_views(replay), 0);
+  EXPECT_EQ(file_text(replay.records), file_text(options_.records));
+  EXPECT_EQ(file_text(replay.out), file_text(options_.screenshot));
 }
 
 }  // namespace
