@@ -27,6 +27,7 @@
 #include "apps/overlay_viewer/render.h"
 #include "apps/overlay_viewer/viewer_session.h"
 #include "apps/overlay_viewer/window_session.h"
+#include "bench/tissue_pixels.h"
 #include "viewer/dicom_writer.h"
 #include "viewer/temporary_files.h"
 
@@ -74,20 +75,6 @@ void keep_fastest(const std::string& name, double ms) {
   if (!added) it->second = std::min(it->second, ms);
 }
 
-// Tissue-like 12-bit content.
-Pixel_buffer mammogram_pixels() {
-  Pixel_buffer pixels(image_width, image_height, Pixel_storage::unsigned_16);
-  std::uint32_t noise = 1;
-  for (int y = 0; y < image_height; ++y)
-    for (int x = 0; x < image_width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const double base = 2048.0 + 1200.0 * std::sin(x / 300.0) * std::cos(y / 400.0);
-      const int v = static_cast<int>(base) + static_cast<int>(noise >> 24) - 128;
-      pixels.set_value(x, y, std::clamp(v, 0, 4095));
-    }
-  return pixels;
-}
-
 Window_event pointer(Window_event::Kind kind, int x, int y) {
   Window_event event;
   event.kind = kind;
@@ -118,7 +105,7 @@ class Scene {
  public:
   Scene() : work_m("bench-window") {
     Dicom_file_contents contents;
-    contents.pixels = mammogram_pixels();
+    contents.pixels = tissue_pixels(image_width, image_height);
     contents.bits_stored_m = 12;
     contents.attributes_m = {{0x00280030, "0.1\\0.1"}, {0x00281050, "2048"}, {0x00281051, "4096"}};
     std::string error;

@@ -58,23 +58,19 @@ void Undo_history::apply(Records& base, const Step& step, bool after) {
   }
 }
 
-const Undo_history::Records* Undo_history::undo(int image) {
-  const auto found = images_m.find(image);
-  if (found == images_m.end() || found->second.undo.empty()) return nullptr;
-  Image_history& history = found->second;
-  apply(history.base, history.undo.back(), false);
-  history.redo.push_back(std::move(history.undo.back()));
-  history.undo.pop_back();
-  return &history.base;
-}
+const Undo_history::Records* Undo_history::undo(int image) { return take(image, true); }
 
-const Undo_history::Records* Undo_history::redo(int image) {
+const Undo_history::Records* Undo_history::redo(int image) { return take(image, false); }
+
+const Undo_history::Records* Undo_history::take(int image, bool back) {
   const auto found = images_m.find(image);
-  if (found == images_m.end() || found->second.redo.empty()) return nullptr;
+  if (found == images_m.end()) return nullptr;
   Image_history& history = found->second;
-  apply(history.base, history.redo.back(), true);
-  history.undo.push_back(std::move(history.redo.back()));
-  history.redo.pop_back();
+  std::deque<Step>& from = back ? history.undo : history.redo;
+  if (from.empty()) return nullptr;
+  apply(history.base, from.back(), !back);
+  (back ? history.redo : history.undo).push_back(std::move(from.back()));
+  from.pop_back();
   return &history.base;
 }
 

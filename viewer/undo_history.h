@@ -58,9 +58,12 @@ class Undo_history {
   struct Image_history {
     Records base;
     std::deque<Step> undo;
-    std::vector<Step> redo;
+    std::deque<Step> redo;
   };
 
+  // Undo (`back`) or redo: the step's side put into the base, the step
+  // moved to the other list.
+  const Records* take(int image, bool back);
   // Puts one side of the step into the base (`after` false: the befores).
   static void apply(Records& base, const Step& step, bool after);
 

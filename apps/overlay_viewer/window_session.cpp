@@ -63,6 +63,14 @@ const char* script_key_name(Window_key key) {
 
 int button_bit(int button) { return button >= 1 && button <= 16 ? 1 << (button - 1) : 0; }
 
+Script_command character_key(unsigned char character) {
+  Script_command command;
+  command.op = Script_op::key;
+  command.x = qk_key::character;
+  command.value = character;
+  return command;
+}
+
 Script_command pointer_command(Script_op op, int x, int y, int value) {
   Script_command command;
   command.op = op;
@@ -301,9 +309,7 @@ void Window_session::key_down(const Window_event& event) {
         return;
       }
     }
-    command.x = qk_key::character;
-    command.value = static_cast<unsigned char>(c);
-    run(command);
+    run(character_key(static_cast<unsigned char>(c)));
     return;
   }
   const char* name = script_key_name(event.key);
@@ -335,13 +341,7 @@ void Window_session::text(const Window_event& event) {
     status_m = "cannot type it: " + why;
     return;
   }
-  for (const char c : bytes) {
-    Script_command command;
-    command.op = Script_op::key;
-    command.x = qk_key::character;
-    command.value = static_cast<unsigned char>(c);
-    run(command);
-  }
+  for (const char c : bytes) run(character_key(static_cast<unsigned char>(c)));
 }
 
 bool Window_session::handle(const Window_event& event) {
@@ -478,41 +478,30 @@ bool Window_session::write_outputs() {
   const Viewer_options& o = session_m.options();
   Output_set outputs;
   std::string error;
+  const auto add_text = [&](const std::string& path, const std::string& text) {
+    return path.empty() ||
+           outputs.add(
+               path, [&text](Output_stream& out, std::string&) { return out.write(text); }, error);
+  };
   std::vector<std::uint8_t> shot;
-  if (!o.screenshot.empty()) {
+  const auto add_screenshot = [&] {
+    if (o.screenshot.empty()) return true;
     // What the window shows of the views, without the help over them.
     help_m = false;
-    if (!present(error) || !window_m.read_pixels(0, 0, width_m, views_height_m, shot, error) ||
-        !outputs.add(
-            o.screenshot,
-            [&](Output_stream& out, std::string& why) {
-              return write_png(out, shot.data(), width_m, views_height_m, width_m * 4, why);
-            },
-            error)) {
-      std::cerr << "overlay-viewer: " << error << "\n";
-      return false;
-    }
-  }
+    return present(error) && window_m.read_pixels(0, 0, width_m, views_height_m, shot, error) &&
+           outputs.add(
+               o.screenshot,
+               [&](Output_stream& out, std::string& why) {
+                 return write_png(out, shot.data(), width_m, views_height_m, width_m * 4, why);
+               },
+               error);
+  };
   const std::string script = script_text();
-  if (!o.record_script.empty() &&
-      !outputs.add(
-          o.record_script, [&](Output_stream& out, std::string&) { return out.write(script); },
-          error)) {
-    std::cerr << "overlay-viewer: " << error << "\n";
-    return false;
-  }
-  if (!start_records_path_m.empty() &&
-      !outputs.add(
-          start_records_path_m,
-          [&](Output_stream& out, std::string&) { return out.write(start_records_m); }, error)) {
-    std::cerr << "overlay-viewer: " << error << "\n";
-    return false;
-  }
-  if (!outputs.commit(error)) {
-    std::cerr << "overlay-viewer: " << error << "\n";
-    return false;
-  }
-  return true;
+  if (add_screenshot() && add_text(o.record_script, script) &&
+      add_text(start_records_path_m, start_records_m) && outputs.commit(error))
+    return true;
+  std::cerr << "overlay-viewer: " << error << "\n";
+  return false;
 }
 
 void Window_session::set_start_records(std::string text) {
