@@ -1,6 +1,6 @@
 // A counted reference to an interface with intrusive reference counts
 // (AddRef / Release): it takes a reference when it is given a pointer and
-// releases it when it lets go, as COM's smart pointer does.
+// releases it when it lets go.
 #pragma once
 
 #include <utility>
@@ -10,7 +10,7 @@ class Com_ptr {
  public:
   Com_ptr() = default;
   // Takes a reference of its own on `p`.
-  Com_ptr(T* p) : p_m(p) {  // NOLINT(google-explicit-constructor): as CComPtr
+  Com_ptr(T* p) : p_m(p) {  // NOLINT(google-explicit-constructor): a pointer converts
     if (p_m != nullptr) p_m->AddRef();
   }
   Com_ptr(const Com_ptr& o) : Com_ptr(o.p_m) {}

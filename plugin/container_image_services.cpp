@@ -111,18 +111,21 @@ HRESULT Plugin_overlay_container::GetLookupTable(std::unique_ptr<Byte_array>* ta
   Auto_heap_storage_pointer<unsigned char> bytes;
   if (pipe->get_lookup_table(first, end, bytes) == 0) return S_OK;
   // Entries first .. end - 1 come from the table's bytes 0 .. end - first - 1:
-  // the host's description must stay within them.
-  if (first < 0 || end < first || end > max_lookup_entries ||
-      static_cast<unsigned long>(end - first) > bytes.size ||
-      (end > first && bytes.data == nullptr)) {
+  // the host's description must stay within them. The array has `end`
+  // elements from index `first` on (so with a first value above 0 its last
+  // `first` elements stay 0); a table of signed values (first below 0) gets
+  // an array that holds all of its entries.
+  if (end <= first || end > max_lookup_entries || first < -max_lookup_entries ||
+      static_cast<unsigned long>(end - first) > bytes.size || bytes.data == nullptr) {
     qk_log(qk_log_level::error, where,
            "The lookup table's entries " + std::to_string(first) + " to " + std::to_string(end) +
                " do not fit its " + std::to_string(bytes.size) + " bytes.");
     return E_FAIL;
   }
+  const long count = first >= 0 ? end : end - first;
   auto array = std::unique_ptr<Byte_array>(new (std::nothrow) Byte_array);
   try {
-    if (array != nullptr) array->elements.assign(static_cast<std::size_t>(end), 0);
+    if (array != nullptr) array->elements.assign(static_cast<std::size_t>(count), 0);
   } catch (const std::bad_alloc&) {
     array.reset();
   }

@@ -9,6 +9,7 @@
 #include "host/image_view.h"
 #include "host/main_window.h"
 #include "host/qk_log.h"
+#include "host/view_kinds.h"
 #include "plugin/plugin_overlay.h"
 
 namespace {
@@ -76,8 +77,10 @@ HRESULT Plugin_overlay_container::InterfaceSupportsErrorInfo(const IID& iid) {
 HRESULT Plugin_overlay_container::get_ContainerWindow(std::uint32_t* window) {
   if (window == nullptr) return E_POINTER;
   *window = 0;
-  const auto* view_window =
-      overlay_m != nullptr ? dynamic_cast<const View_window*>(overlay_m->get_view()) : nullptr;
+  // A view with a window of its own gives it.
+  const auto* view =
+      overlay_m != nullptr ? dynamic_cast<const NT_Image_view*>(overlay_m->get_view()) : nullptr;
+  const View_window* view_window = view != nullptr ? view->get_window() : nullptr;
   if (view_window == nullptr) {
     log_error("get_ContainerWindow", "Failed to get image view");
     return E_FAIL;

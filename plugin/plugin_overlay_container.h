@@ -39,8 +39,8 @@ class Plugin_overlay_container final : public IOverlayPluginContainer,
   IOverlayPluginContainer* container_if() { return this; }
   IOverlayView* view_if() { return this; }
 
-  // IUnknown (one for all three interfaces; IUnknown itself and anything
-  // but the three are answered as COM does).
+  // IUnknown, one for all three interfaces: IUnknown is answered with the
+  // container interface, anything but the three with E_NOINTERFACE.
   HRESULT QueryInterface(const IID& iid, void** out) override;
   std::uint32_t AddRef() override;
   std::uint32_t Release() override;

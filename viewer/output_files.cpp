@@ -130,6 +130,8 @@ bool Output_set::write_temporary(Output& output, std::string& error) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < max_name_attempts; ++attempt) {
     const std::string name = temporary_name(output.target);
+    // A signal between creating the file and registering it would leave it.
+    const auto hold = hold_temporaries();
     fd = io_m.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
       output.temporary = name;
@@ -168,6 +170,8 @@ bool Output_set::write_temporary(Output& output, std::string& error) {
   return ok;
 }
 
+// Runs while the temporaries are held (see Output_set::commit), so a signal cannot
+// come between the link and its registration.
 bool Output_set::keep_previous(Output& output, std::string& error) {
   if (!output.existed) return true;
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {

@@ -1,5 +1,7 @@
 #include "viewer/recording_display.h"
 
+#include "plugin/metafile_dc.h"
+
 std::string Recording_display::format(const QK_Point& p) {
   return std::to_string(p.x_m) + "," + std::to_string(p.y_m);
 }
@@ -136,16 +138,26 @@ void Recording_display::add_known_bitmap(const std::string& file, int width, int
   bitmaps_m.emplace_back(file, std::make_pair(width, height));
 }
 
-void Recording_display::draw_enh_metafile(HENHMETAFILE, const RECT* dest) {
-  record_drawing(false, dest != nullptr ? "draw_enh_metafile " + std::to_string(dest->left) + "," +
-                                              std::to_string(dest->top)
-                                        : "draw_enh_metafile");
+namespace {
+
+// "L,T R,B N bytes": the rectangle and the size of the picture.
+std::string metafile_call(const char* name, HENHMETAFILE metafile, const RECT* dest) {
+  std::string call = name;
+  if (dest != nullptr)
+    call += " " + std::to_string(dest->left) + "," + std::to_string(dest->top) + " " +
+            std::to_string(dest->right) + "," + std::to_string(dest->bottom);
+  return call + " " + std::to_string(get_enh_metafile_bits(metafile, 0, nullptr)) + " bytes";
 }
-void Recording_display::add_enh_metafile(HENHMETAFILE, const RECT* dest) {
-  record_drawing(true, dest != nullptr ? "add_enh_metafile " + std::to_string(dest->left) + "," +
-                                             std::to_string(dest->top)
-                                       : "add_enh_metafile");
+
+}  // namespace
+
+void Recording_display::draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  record_drawing(false, metafile_call("draw_enh_metafile", metafile, dest));
 }
+void Recording_display::add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) {
+  record_drawing(true, metafile_call("add_enh_metafile", metafile, dest));
+}
+HDC Recording_display::get_dc() { return reference_dc(); }
 
 void Recording_display::get_string_extent(const QK_String& text, int& ascent, int& descent,
                                           int& width) {

@@ -36,8 +36,11 @@ class Recording_display : public Image_display, public Frame_surface {
   void add_arc(const QK_Arc& arc, int mode) override;
   void add_bitmap(const std::string& file, const QK_Rectangle& dest) override;
   int get_bitmap_size(const std::string& file, int& width, int& height) override;
+  // Metafile calls: "add_enh_metafile 30,40 429,339 812 bytes" (the
+  // rectangle and the picture's size); the device is the library's screen.
   void draw_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
   void add_enh_metafile(HENHMETAFILE metafile, const RECT* dest) override;
+  HDC get_dc() override;
   // Fixed metrics: ascent = size * 3 / 4, descent = size / 4, and each byte
   // (size + 1) / 2 wide, so tests can work layouts out by hand.
   void get_string_extent(const QK_String& text, int& ascent, int& descent, int& width) override;

@@ -138,6 +138,8 @@ void remove_temporaries_on_signals() {
 
 std::string make_temporary_directory(const std::string& dir, const std::string& stem) {
   std::string pattern = (std::filesystem::path(dir) / (prefix(stem) + "XXXXXX")).string();
+  // A signal between making the folder and registering it would leave it.
+  const auto hold = hold_temporaries();
   if (mkdtemp(pattern.data()) == nullptr) return {};
   register_temporary(pattern);
   return pattern;

@@ -9,6 +9,7 @@
 #include "host/calibration_store.h"
 #include "host/main_window.h"
 #include "host/stack.h"
+#include "host/view_kinds.h"
 #include "plugin/emf_format.h"
 #include "plugin/metafile_dc.h"
 #include "plugin/plugin_overlay_container.h"
@@ -203,8 +204,9 @@ TEST_F(Container_test, TheLookupTableComesWithItsLowerBoundAndWithinItsBytes) {
       {"from 0: exactly the table", 0, 4, S_OK, {10, 20, 30, 40}},
       {"from 2: the last two stay 0", 2, 5, S_OK, {10, 20, 30, 0, 0}},
       {"more entries than bytes", 0, 5, E_FAIL, {}},
+      {"signed values: every entry", -2, 2, S_OK, {10, 20, 30, 40}},
       {"an end before the first", 3, 2, E_FAIL, {}},
-      {"a negative first", -1, 3, E_FAIL, {}},
+      {"no entries", 2, 2, E_FAIL, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,8 +347,8 @@ TEST_F(Container_test, TheBaseImageComesFromThePyramidWithOneReference) {
   }
 }
 
-// A view with a window and a calibration store.
-class Calibrating_view : public Test_view, public View_window, public Image_view_container {
+// A view with a calibration store.
+class Calibrating_view : public Test_view, public Image_view_container {
  public:
   Image_view_container* get_container() const override {
     return const_cast<Calibrating_view*>(this);
@@ -355,7 +357,6 @@ class Calibrating_view : public Test_view, public View_window, public Image_view
     return const_cast<Store*>(&store);
   }
   int allow_manual_calibration() const override { return allowed; }
-  std::uint32_t get_handle() const override { return 0xC0FFEE; }
 
   class Store : public Calibration_store {
    public:
@@ -380,10 +381,6 @@ TEST(Container_requests, ManualCalibrationReachesTheViewsStoreWhenAllowed) {
   overlay.set_pipe(&host.pipe);
   const Com_ptr<IOverlayPluginContainer> container = overlay.get_container_if();
 
-  std::uint32_t window = 0;
-  EXPECT_EQ(container->get_ContainerWindow(&window), S_OK);
-  EXPECT_EQ(window, 0xC0FFEEu);
-
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     const char* name;
@@ -405,6 +402,21 @@ TEST(Container_requests, ManualCalibrationReachesTheViewsStoreWhenAllowed) {
     EXPECT_EQ(view.store.x, c.result == S_OK ? c.a : 0.0);
     EXPECT_EQ(view.store.y, c.result == S_OK ? c.b : 0.0);
   }
+}
+
+// A view with a window of its own.
+class Window_view : public NT_Image_view, public View_window {
+ public:
+  View_window* get_window() const override { return const_cast<Window_view*>(this); }
+  std::uint32_t get_handle() const override { return 0xC0FFEE; }
+};
+
+TEST(Container_requests, AViewWithAWindowGivesItsHandle) {
+  Window_view view;
+  Plugin_overlay overlay(&view, nullptr, nullptr, nullptr);
+  std::uint32_t window = 0;
+  EXPECT_EQ(overlay.get_container_if()->get_ContainerWindow(&window), S_OK);
+  EXPECT_EQ(window, 0xC0FFEEu);
 }
 
 TEST(Container_requests, AViewWithoutAWindowGivesNone) {

@@ -201,7 +201,10 @@ TEST_F(Plugin_overlay_events, OnlyWhatThePluginDrawsInDrawReachesTheSurface) {
   const std::vector<std::uint32_t> types = record_types(surface.metafiles[0]);
   EXPECT_EQ(std::count(types.begin(), types.end(), emr_lineto), 1) << "Draw's line only";
   EXPECT_EQ(surface.retained().size(), 1U);
-  EXPECT_EQ(surface.retained()[0].rfind("add_enh_metafile 30,40", 0), 0U);
+  // The call holds the viewport rectangle and the picture's size.
+  const std::string bytes = std::to_string(surface.metafiles[0].bits.size()) + " bytes";
+  EXPECT_EQ(surface.retained()[0].rfind("add_enh_metafile 30,40 429,339 " + bytes, 0), 0U)
+      << surface.retained()[0];
   // Image pixels onto the window: the pipeline's transform plus the viewport origin.
   EXPECT_FLOAT_EQ(seen.eM11, 2.0F);
   EXPECT_FLOAT_EQ(seen.eDx, static_cast<float>(vx));

@@ -25,12 +25,13 @@ TEST(Localizer_registry, overlays_come_and_go_on_many_threads) {
   std::atomic<bool> stop{false};
   Counting_view lasting;
   Localizer_overlay kept(&lasting, nullptr, 1, localizer_crosshair_navigation);
+  // At least one round, however soon the workers are done.
   std::thread switcher([&] {
-    while (!stop.load()) {
+    do {
       Localizer_overlay::cmd_show_all_overlays_s(1);
       Localizer_overlay::update_all_views_s();
       Localizer_overlay::cmd_show_all_overlays_s(0);
-    }
+    } while (!stop.load());
   });
   std::vector<std::thread> threads;
   for (int t = 0; t < workers; ++t) {
