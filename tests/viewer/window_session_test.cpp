@@ -153,7 +153,13 @@ class Window_on_image : public ::testing::Test {
   std::unique_ptr<Window_session> window_session_;
 };
 
-TEST_F(Window_on_image, WhatTheWindowDidReplaysToTheSamePictureAndRecords) {
+// One view, and two side by side (a press in the other view makes it the
+// current one; the drawing tools follow it).
+class Window_layouts : public Window_on_image, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Window_layouts, WhatTheWindowDidReplaysToTheSamePictureAndRecords) {
+  const bool two_views = GetParam() == 2;
+  options_.layout_columns = GetParam();
   const auto move = [](int x, int y) {
     return std::vector{pointer(Window_event::Kind::motion, x, y, 0)};
   };
@@ -176,12 +182,15 @@ TEST_F(Window_on_image, WhatTheWindowDidReplaysToTheSamePictureAndRecords) {
                  ctrl('z'),
                  ctrl('s')}),
             0);
-  // Ctrl+Shift+Z made again what the first Ctrl+Z undid: the line is gone,
-  // the region stays.
+  // Ctrl+Z undid the line, Ctrl+Shift+Z made it again, Ctrl+Z undid it
+  // once more; the distance and the region stay. (With two views the region
+  // spans both, and what its presses make is the replay's to match.)
   const std::string records = file_text(options_.records);
-  EXPECT_NE(records.find("measure_distance"), std::string::npos) << records;
-  EXPECT_NE(records.find("measure_stat_area"), std::string::npos) << records;
-  EXPECT_EQ(records.find("annotation_line"), std::string::npos) << records;
+  if (!two_views) {
+    EXPECT_NE(records.find("measure_distance"), std::string::npos) << records;
+    EXPECT_NE(records.find("measure_stat_area"), std::string::npos) << records;
+    EXPECT_EQ(records.find("annotation_line"), std::string::npos) << records;
+  }
 
   // Every recorded line reads back as the command it was written from.
   const std::string script = file_text(options_.record_script);
@@ -202,6 +211,7 @@ TEST_F(Window_on_image, WhatTheWindowDidReplaysToTheSamePictureAndRecords) {
   Viewer_options replay;
   replay.script = options_.record_script;
   replay.width = options_.width;
+  replay.layout_columns = options_.layout_columns;
   replay.height = options_.height;
   replay.verbosity = 0;
   replay.out = dir_.file("replay.png");
@@ -210,6 +220,8 @@ TEST_F(Window_on_image, WhatTheWindowDidReplaysToTheSamePictureAndRecords) {
   EXPECT_EQ(file_text(replay.records), records);
   EXPECT_EQ(file_text(replay.out), file_text(options_.screenshot));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Window_layouts, ::testing::Values(1, 2));
 
 TEST_F(Window_on_image, ClosingWithUnsavedChangesSavesThem) {
   ASSERT_EQ(run({typed('o'), click(100, 100)}), 0);
