@@ -58,9 +58,9 @@ int Angle_overlay::is_completely_created() const {
 void Angle_overlay::calculate() const {
   const double aspect = pipe_m != nullptr ? pipe_m->get_pixel_aspect_ratio() : 1.0;
   man_calibrated_m = pipe_m != nullptr ? pipe_m->is_manually_calibrated() : 0;
-  const double angle = UM_calculate_angle(first_line_m, second_line_m, aspect, angle_position_m);
+  angle_m = UM_calculate_angle(first_line_m, second_line_m, aspect, angle_position_m);
   char text[64];
-  std::snprintf(text, sizeof text, "%-#.1f\xB0 (%-#.1f\xB0)", angle, 180.0 - angle);
+  std::snprintf(text, sizeof text, "%-#.1f\xB0 (%-#.1f\xB0)", angle_m, 180.0 - angle_m);
   result_string_m.text_m = text;
 }
 

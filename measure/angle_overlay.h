@@ -61,6 +61,9 @@ class Angle_overlay : public Interactive_overlay {
   // Recomputes the angle and the label text: the results, a cache of the
   // two lines and the pipeline that the const save fills when it is empty.
   void calculate() const;
+  // The angle in degrees from the last calculate() (the label shows it and
+  // its supplement).
+  double angle() const { return angle_m; }
 
   // The key held to make the second line start at the first line's end.
   static constexpr QK_KEY vertex_key = qk_key::modifier_2;
@@ -79,6 +82,7 @@ class Angle_overlay : public Interactive_overlay {
   int create_state_m = 0;
   Drag_state drag_state_m = NOTHING;
   mutable Angle_position angle_position_m = ANGLE_POSITION_UNKNOWN;
+  mutable double angle_m = 0.0;
   QK_Line first_line_m;
   QK_Line second_line_m;
   QK_Point grab_m;

@@ -28,6 +28,7 @@ void Base_area_overlay::reset_values() const {
   imager_area_m = pixel_area_m = us_area_m = manual_area_m = magnified_area_m = 0.0;
   mean_m = deviation_m = total_m = min_m = max_m = 0.0;
   pixel_count_m = 0;
+  statistics_valid_m = 0;
 }
 
 void Base_area_overlay::update_precision() {
@@ -64,7 +65,7 @@ void Base_area_overlay::pretty_print(std::string& text, double mm2) const {
   text += buffer;
 }
 
-void Base_area_overlay::format_result(std::string& short_text) const {
+Spacing_measurements Base_area_overlay::area_measurements() const {
   Spacing_measurements m;
   m.state = area_result_state_m;
   m.imager = imager_area_m;
@@ -73,6 +74,20 @@ void Base_area_overlay::format_result(std::string& short_text) const {
   m.us = us_area_m;
   m.manual = manual_area_m;
   m.man_calibrated = man_calibrated_m;
+  return m;
+}
+
+Base_area_overlay::Results Base_area_overlay::results() const {
+  calculate();
+  Results r;
+  r.area = area_measurements();
+  if (statistics_valid_m != 0)
+    r.statistics = Pixel_stats{pixel_count_m, total_m, mean_m, deviation_m, min_m, max_m};
+  return r;
+}
+
+void Base_area_overlay::format_result(std::string& short_text) const {
+  const Spacing_measurements m = area_measurements();
   Spacing_result_texts texts;
   auto value_text = [this](double mm2) {
     std::string text;
@@ -136,6 +151,7 @@ int Base_area_overlay::calculate_statistics() const {
   deviation_m = stats.deviation;
   min_m = stats.minimum;
   max_m = stats.maximum;
+  statistics_valid_m = 1;
   return 1;
 }
 

@@ -7,6 +7,7 @@
 // compute and show (calculate) and in the keys they store.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ class Base_area_overlay : public Interactive_overlay {
   void update_precision();
 
   const std::vector<QK_Line>& edges() const { return edges_m; }
+  // The results the label shows, calculated now: the area from every
+  // spacing source (NOT_CALIBRATED for the types that show no area) and the
+  // pixel statistics when the type shows them and they could be made.
+  struct Results {
+    Spacing_measurements area;
+    std::optional<Pixel_stats> statistics;
+  };
+  Results results() const;
   int create_state() const { return create_state_m; }
   const QK_String& result_label() const { return result_string_m; }
 
@@ -125,6 +134,7 @@ class Base_area_overlay : public Interactive_overlay {
   mutable double min_m = 0.0;
   mutable double max_m = 0.0;
   mutable int pixel_count_m = 0;
+  mutable int statistics_valid_m = 0;  // the last calculate_statistics() succeeded
   mutable int text_width_m = 0;
   mutable int text_ascent_m = 0;
   mutable int text_descent_m = 0;
@@ -137,6 +147,7 @@ class Base_area_overlay : public Interactive_overlay {
  private:
   QK_Point device_center() const;
   QK_Line connector() const;
+  Spacing_measurements area_measurements() const;
   void add_vertex(const QK_Point& p);
   // The dragged part follows the device point; false when refused.
   bool move_dragged(int x, int y, bool& redraw_needed);

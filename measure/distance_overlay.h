@@ -44,6 +44,9 @@ class Distance_overlay : public Line_overlay {
   void pretty_print(std::string& text, double mm) const;
   // Decimals for lengths shown at `mm_per_device_pixel` (> 0).
   static int decimals(double mm_per_device_pixel);
+  // The lengths and their state from the last calculate(), as the label
+  // words them.
+  Spacing_measurements measurements() const;
 
   // The longest "res" a stored record holds.
   static constexpr std::size_t stored_result_length = 31;
@@ -81,5 +84,4 @@ class Distance_overlay : public Line_overlay {
   void update_precision();
   // Refuses a drag that would take an end outside the image's tissue region.
   bool drag_leaves_tissue(int x, int y) const;
-  Spacing_measurements measurements() const;
 };

@@ -209,6 +209,7 @@ std::string Stat_circ_overlay::statistics_text(const Pixel_stats& s) const {
 
 void Stat_circ_overlay::calculate(int) const {
   static constexpr std::string_view where = "Stat_circ_overlay::calculate";
+  shown_statistics_m.reset();
   if (!require_pipe(where)) return;
   Pixel_grid grid;
   Rescale rescale;
@@ -237,12 +238,18 @@ void Stat_circ_overlay::calculate(int) const {
   statistics_m.get(
       {Statistics_outline::disc, {QK_Line(c, e)}, grid, rescale, histogram_mode_m != 0}, stats);
   result_string_m.text_m = statistics_text(stats);
+  shown_statistics_m = stats;
   if (histogram_mode_m != 0) {
     histogram_width_m = viewport_width_m / 8;
     histogram_height_m = histogram_width_m / 2;
     histogram_valid_m = statistics_m.make_histogram(histogram_m, stats.maximum, stats.minimum,
                                                     histogram_width_m, histogram_height_m);
   }
+}
+
+std::optional<Pixel_stats> Stat_circ_overlay::statistics() const {
+  calculate(0);
+  return shown_statistics_m;
 }
 
 // Drawing.

@@ -8,6 +8,7 @@
 // deviation with a histogram curve under the label).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/qk_types.h"
@@ -52,6 +53,9 @@ class Stat_circ_overlay : public Two_click_editing<Stat_circ_overlay> {
   int create_state() const { return create_state_m; }
   const QK_String& result_label() const { return result_string_m; }
   int histogram_valid() const { return histogram_valid_m; }
+  // The statistics the label shows, calculated now; nothing when they
+  // cannot be made (no pipeline, no grey image).
+  std::optional<Pixel_stats> statistics() const;
 
   static constexpr int complete_state = 2;
 
@@ -79,6 +83,7 @@ class Stat_circ_overlay : public Two_click_editing<Stat_circ_overlay> {
   mutable Histogram histogram_m;
   mutable int histogram_width_m = 0;
   mutable int histogram_height_m = 0;
+  mutable std::optional<Pixel_stats> shown_statistics_m;  // of the last calculate()
 
  private:
   // The hooks of Two_click_editing: the first press places the centre, the

@@ -3,7 +3,6 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcstack.h>
 #include <dcmtk/dcmsr/dsrcodtn.h>
 #include <dcmtk/dcmsr/dsrdoc.h>
 #include <dcmtk/dcmsr/dsrimgtn.h>
@@ -13,14 +12,11 @@
 #include <dcmtk/dcmsr/dsrtextn.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <optional>
-#include <system_error>
 
 #include "cad/cad_bitmap_files.h"
-#include "viewer/dicom_nesting.h"
-#include "viewer/dicom_reader.h"
+#include "viewer/dicom_object_file.h"
 
 namespace {
 
@@ -282,17 +278,6 @@ class Sr_walk {
   bool many_noted_m = false;
 };
 
-// A file read only in part keeps the elements it was reading when it ended,
-// with the lengths their headers claim: their values, never there to be
-// read, are dropped, so nothing allocates what the file does not hold.
-void drop_values_beyond(DcmItem& dataset, std::uintmax_t file_size) {
-  DcmStack stack;
-  while (dataset.nextObject(stack, OFTrue).good()) {
-    DcmObject* object = stack.top();
-    if (object->isLeaf() && object->getLengthField() > file_size) object->clear();
-  }
-}
-
 bool lower_contains(std::string text, const char* part) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text.find(part) != std::string::npos;
@@ -339,38 +324,21 @@ std::string cad_library_of_manufacturer(const std::string& manufacturer) {
 bool read_cad_sr(const std::string& path, const std::string& image_uid, Cad_sr_contents& contents,
                  std::string& error) {
   contents = Cad_sr_contents{};
-  std::error_code code;
-  const auto size = std::filesystem::file_size(path, code);
-  if (code) {
-    error = path + ": cannot read the CAD SR (" + code.message() + ")";
-    return false;
-  }
-  if (size > max_cad_sr_file_size) {
-    error = path + ": the CAD SR is larger than " + std::to_string(max_cad_sr_file_size) + " bytes";
-    return false;
-  }
-  register_dicom_codecs();  // and DCMTK's own logging quieted
-  std::string why;
-  if (!check_dicom_nesting(path, max_dicom_nesting, why)) {
-    error = path + ": " + why;
-    return false;
-  }
   DcmFileFormat file;
-  const OFCondition loaded = file.loadFile(path.c_str());
+  std::string damage;
+  if (!load_dicom_object(path, max_cad_sr_file_size, "CAD SR", file, damage, error)) return false;
   DcmDataset* ds = file.getDataset();
-  if (loaded.bad() && ds != nullptr) drop_values_beyond(*ds, size);
   OFString sop_class;
   if (ds == nullptr || ds->findAndGetOFString(DCM_SOPClassUID, sop_class).bad()) {
-    error =
-        path + ": not a DICOM file" + (loaded.bad() ? std::string(" (") + loaded.text() + ")" : "");
+    error = path + ": not a DICOM file" + (damage.empty() ? "" : " (" + damage + ")");
     return false;
   }
   if (sop_class != mammography_cad_sr_class) {
     error = path + ": not a Mammography CAD SR (SOP Class " + sop_class.c_str() + ")";
     return false;
   }
-  if (loaded.bad())
-    contents.messages.push_back(path + " is damaged or cut short (" + loaded.text() +
+  if (!damage.empty())
+    contents.messages.push_back(path + " is damaged or cut short (" + damage +
                                 "); the findings read before the damage are shown");
   DSRDocument doc;
   const size_t flags = DSRTypes::RF_acceptUnknownRelationshipType |

@@ -95,11 +95,17 @@ std::string usage_text() {
          "                        render replays to the same picture and records\n"
          "  --screenshot FILE.png view: the views as the window last showed them\n"
          "  --size WIDTHxHEIGHT   the picture's size (default 640x800)\n"
+         "  --export-sr FILE      the first view's measurements as a DICOM Measurement\n"
+         "                        Report (SR, TID 1500)\n"
+         "  --export-gsps FILE    the first view's annotations and display as a DICOM\n"
+         "                        Grayscale Softcopy Presentation State\n"
          "settings:\n"
          "  --config FILE         application configuration (tagged text)\n"
          "  --catalog FILE        localisation catalog (tagged text)\n"
          "  --user NAME           the current user, stored with new overlays\n"
          "  --cad FILE.dcm        a Mammography CAD SR: its findings on the first view's image\n"
+         "  --gsps FILE.dcm       a Grayscale Softcopy Presentation State: its annotations\n"
+         "                        and display on the first view's image, before the script\n"
          "general:\n"
          "  -q, --quiet           print errors only\n"
          "  -v, --verbose         print details of the images and stacks too (view: and\n"
@@ -165,15 +171,15 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.command = Viewer_options::Command::help;
       return Parse_outcome::run;
     }
+    const bool render_only = option == "--out" || option == "--restore" ||
+                             option == "--export-sr" || option == "--export-gsps";
+    const bool view_only = option == "--record-script" || option == "--screenshot";
     const bool takes_value = option == "--image" || option == "--series" || option == "--records" ||
                              option == "--config" || option == "--catalog" || option == "--user" ||
                              option == "--size" || option == "--layout" ||
                              option == "--builtin-view" || option == "--cad" ||
-                             (view ? option == "--record-script" || option == "--screenshot"
-                                   : option == "--out" || option == "--restore");
-    const bool of_the_other = view ? option == "--out" || option == "--restore"
-                                   : option == "--record-script" || option == "--screenshot";
-    if (of_the_other) {
+                             option == "--gsps" || (view ? view_only : render_only);
+    if (view ? render_only : view_only) {
       message = "option " + option + " belongs to \"" + (view ? "render" : "view") + "\"";
       return Parse_outcome::failure;
     }
@@ -215,6 +221,12 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.user = value;
     } else if (option == "--cad") {
       options.cad = value;
+    } else if (option == "--gsps") {
+      options.gsps = value;
+    } else if (option == "--export-sr") {
+      options.export_sr = value;
+    } else if (option == "--export-gsps") {
+      options.export_gsps = value;
     } else if (option == "--size") {
       if (!parse_picture_size(value, options.width, options.height, why)) {
         message = why;

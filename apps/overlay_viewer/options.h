@@ -47,7 +47,10 @@ struct Viewer_options {
   std::string config;
   std::string catalog;
   std::string user;
-  std::string cad;  // a Mammography CAD SR whose findings the first view shows
+  std::string cad;          // a Mammography CAD SR whose findings the first view shows
+  std::string gsps;         // a presentation state imported onto the first view's image
+  std::string export_sr;    // the first view's measurements as a Measurement Report
+  std::string export_gsps;  // the first view's annotations as a presentation state
   int width = default_picture_width;
   int height = default_picture_height;
   int layout_rows = 1;

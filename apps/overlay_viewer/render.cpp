@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/overlay_viewer/viewer_session.h"
+#include "interop/viewer_exports.h"
 #include "viewer/interaction_script.h"
 #include "viewer/output_files.h"
 #include "viewer/view_records.h"
@@ -39,7 +40,13 @@ int render_views(const Viewer_options& options) {
       !outputs.add(
           options.out,
           [&grid](Output_stream& stream, std::string& why) { return grid.write_png(stream, why); },
-          error))
+          error) ||
+      (!options.export_sr.empty() &&
+       !outputs.add(options.export_sr, measurement_report_writer(grid.view(0), options.user, out),
+                    error)) ||
+      (!options.export_gsps.empty() &&
+       !outputs.add(options.export_gsps, presentation_state_writer(grid.view(0), options.user, out),
+                    error)))
     return fail(error);
   if (!runner.check(script, error)) return fail(error);
   if (!session.show(options.restore, error)) return fail(error);

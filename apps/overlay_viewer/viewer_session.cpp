@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/application.h"
+#include "interop/viewer_exports.h"
 #include "viewer/cad_findings.h"
 #include "viewer/dicom_image.h"
 #include "viewer/dicom_reader.h"
@@ -167,6 +168,9 @@ bool Viewer_session::show(const std::string& restore, std::string& error) {
   }
   if (!options_m.cad.empty())
     show_cad_sr(grid_m->view(0), grid_m->view(0).get_first_image(), options_m.cad, out_m);
+  if (!options_m.gsps.empty() &&
+      !import_presentation_state(grid_m->view(0), options_m.gsps, out_m, error))
+    return false;
   // The history of each view starts with what it shows now.
   for (Viewer_view* view : grid_m->views()) {
     view->reset_undo_history();

@@ -32,9 +32,9 @@ class Viewer_session {
   // The configuration, the catalog, the stacks, the views and the runner;
   // false with `error`.
   bool prepare(std::string& error);
-  // Shows the stacks (the built-in image without any), the CAD findings and
-  // the records of `restore` (when not empty); the history of every view
-  // starts there.
+  // Shows the stacks (the built-in image without any), the records of
+  // `restore` (when not empty), the CAD findings and the presentation state
+  // of the options; the history of every view starts there.
   bool show(const std::string& restore, std::string& error);
 
   View_grid& grid() { return *grid_m; }
