@@ -46,7 +46,9 @@ bool parse_picture_size(const std::string& text, int& width, int& height, std::s
   return false;
 }
 
-std::string version_text() { return "overlay-viewer 0.1 (liboverlay reference host)\n"; }
+std::string version_text() {
+  return "overlay-viewer " OVERLAY_VERSION " (liboverlay reference host)\n";
+}
 
 bool parse_builtin_view(const std::string& text, Builtin_view& view, std::string& why) {
   const std::size_t first = text.find(':');

@@ -15,13 +15,18 @@ namespace {
 
 constexpr const char* module_name = "overlay-viewer-window.so";
 
+// Beside the program (a build tree), then in the installed module folder,
+// named relative to the program's folder.
 std::vector<std::string> module_candidates() {
   std::vector<std::string> candidates;
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) candidates.push_back((program.parent_path() / module_name).string());
+  if (ec) return candidates;
+  const std::filesystem::path folder = program.parent_path();
+  candidates.push_back((folder / module_name).string());
   if (*OVERLAY_VIEWER_MODULE_DIR != '\0')
-    candidates.push_back(std::string(OVERLAY_VIEWER_MODULE_DIR) + "/" + module_name);
+    candidates.push_back(
+        (folder / OVERLAY_VIEWER_MODULE_DIR / module_name).lexically_normal().string());
   return candidates;
 }
 

@@ -1,5 +1,6 @@
 // Finds and loads the window module of `overlay-viewer view`: the program's
-// own folder first (a build tree), then the folder it is installed to.
+// own folder first (a build tree), then the viewer's library folder of the
+// installed tree the program belongs to.
 #pragma once
 
 #include <memory>
