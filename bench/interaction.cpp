@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tissue_pixels.h"
 #include "host/image_display.h"
 #include "host/pipe_overlay.h"
 #include "host/pipe_state.h"
@@ -64,22 +65,8 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Tissue-like 12-bit content: smooth structure and a little noise.
-Pixel_buffer mammogram_pixels() {
-  Pixel_buffer pixels(image_width, image_height, Pixel_storage::unsigned_16);
-  std::uint32_t noise = 1;
-  for (int y = 0; y < image_height; ++y)
-    for (int x = 0; x < image_width; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const double base = 2048.0 + 1200.0 * std::sin(x / 300.0) * std::cos(y / 400.0);
-      const int v = static_cast<int>(base) + static_cast<int>(noise >> 24) - 128;
-      pixels.set_value(x, y, std::clamp(v, 0, 4095));
-    }
-  return pixels;
-}
-
 const Pixel_buffer& shared_pixels() {
-  static const Pixel_buffer pixels = mammogram_pixels();
+  static const Pixel_buffer pixels = tissue_pixels(image_width, image_height);
   return pixels;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the viewer and the tests need
 # (DCMTK's tools and pydicom's files for the real-file table of the tests;
-# Doxygen and the Debian package tools for the package check).
+# SDL2 for the viewer's window, Xvfb and xdotool for its test; Doxygen and
+# the Debian package tools for the package check).
 # Skips apt-get when everything is already there.
 set -euo pipefail
 packages=(
@@ -9,6 +10,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libdcmtk-dev libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libxpm-dev libemf-dev libpng-dev libemf2svg-dev librsvg2-dev
+  libsdl2-dev xvfb xdotool
   dcmtk python3-pydicom dicom3tools
   doxygen dpkg-dev file
 )

@@ -38,7 +38,7 @@ struct Op_syntax {
   bool takes_modifiers;  // MODS may follow the arguments
 };
 
-constexpr std::array<Op_syntax, 37> syntax = {{
+constexpr std::array<Op_syntax, 40> syntax = {{
     {"tool", Script_op::tool, Form::word, false},
     {"press", Script_op::press, Form::pointer, true},
     {"release", Script_op::release, Form::pointer, true},
@@ -46,6 +46,7 @@ constexpr std::array<Op_syntax, 37> syntax = {{
     {"drag", Script_op::drag, Form::pointer, true},
     {"click", Script_op::click, Form::pointer, true},
     {"double_click", Script_op::double_click, Form::pointer, true},
+    {"double_press", Script_op::double_press, Form::pointer, true},
     {"key", Script_op::key, Form::key, true},
     {"key_down", Script_op::key_down, Form::key, true},
     {"key_up", Script_op::key_up, Form::key, true},
@@ -54,6 +55,8 @@ constexpr std::array<Op_syntax, 37> syntax = {{
     {"save", Script_op::save, Form::none, false},
     {"reload", Script_op::reload, Form::none, false},
     {"print", Script_op::print, Form::none, false},
+    {"undo", Script_op::undo, Form::none, false},
+    {"redo", Script_op::redo, Form::none, false},
     {"zoom", Script_op::zoom, Form::number, false},
     {"fit", Script_op::fit, Form::none, false},
     {"pan", Script_op::pan, Form::two_numbers, false},
@@ -403,6 +406,7 @@ std::string describe(const Script_command& c) {
     case Script_op::release:
     case Script_op::click:
     case Script_op::double_click:
+    case Script_op::double_press:
     case Script_op::drag:
     case Script_op::wheel:
       out << ' ' << c.x << ' ' << c.y << ' ' << c.value;

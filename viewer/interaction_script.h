@@ -11,6 +11,8 @@
 //   drag X Y [BUTTONS] [MODS]  motion with buttons held (mask, bit 0 the first)
 //   click X Y [BUTTON] [MODS]  press and release
 //   double_click X Y [BUTTON] [MODS]  press, release, double click, release
+//   double_press X Y [BUTTON] [MODS]  the double click alone (the second press of
+//                              a double click; a window's double clicks)
 //   wheel X Y DELTA [MODS]
 //   key KEY [CHAR] [MODS]      key press and release; KEY a code or a name
 //                              (delete, enter, a letter ...); CHAR a decimal
@@ -23,6 +25,8 @@
 //                              line; "\n" is a line feed (10), "\\" a backslash
 //   save | reload | print      store the overlays / rebuild them from the store /
 //                              print the stored records
+//   undo | redo                the active image's last overlay change undone /
+//                              the last one undone made again
 //   zoom F | fit | pan X Y     zoom factor / fit to the pane / pan centre (fractions)
 //   orient CODE | window C W   orientation code 0..7 / window centre and width
 //   mode N                     the view's interaction mode
@@ -82,6 +86,9 @@ enum class Script_op {
   hover,
   info_level,
   info,
+  undo,
+  redo,
+  double_press,
 };
 
 struct Script_command {

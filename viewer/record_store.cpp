@@ -92,6 +92,22 @@ std::vector<const Pipe_overlay*> Record_store::get_records(int image_index) cons
   return records;
 }
 
+std::map<int, Pipe_overlay> Record_store::image_records(int image_index) const {
+  const auto image = records_m.find(image_index);
+  return image != records_m.end() ? image->second : std::map<int, Pipe_overlay>();
+}
+
+void Record_store::replace_image_records(int image_index, std::map<int, Pipe_overlay> records) {
+  if (records.empty()) {
+    records_m.erase(image_index);
+    return;
+  }
+  const int last = records.rbegin()->first;
+  int& next = next_id_m[image_index];
+  next = std::max(next, last < INT_MAX ? last + 1 : last);
+  records_m[image_index] = std::move(records);
+}
+
 std::vector<int> Record_store::get_image_indexes() const {
   std::vector<int> indexes;
   for (const auto& [index, records] : records_m) indexes.push_back(index);

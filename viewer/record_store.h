@@ -43,6 +43,10 @@ class Record_store : public IPipe_overlay {
   int allocate_id(int image_index);
   // The image's records in order of id.
   std::vector<const Pipe_overlay*> get_records(int image_index) const;
+  // A copy of the image's records by id, and their replacement by such a
+  // copy (ids stay allocated: a new overlay never takes an id used before).
+  std::map<int, Pipe_overlay> image_records(int image_index) const;
+  void replace_image_records(int image_index, std::map<int, Pipe_overlay> records);
   std::vector<int> get_image_indexes() const;
   std::size_t size() const;
   void clear();

@@ -29,8 +29,8 @@
 
 namespace {
 
-std::string where(const Interaction_script& script, const Script_command& command) {
-  return script.name + ":" + std::to_string(command.line);
+std::string where(const std::string& source, const Script_command& command) {
+  return source + ":" + std::to_string(command.line);
 }
 
 const char* taken(int result) { return result != 0 ? "taken" : "not taken"; }
@@ -43,7 +43,7 @@ std::string printable(const std::string& value) {
 bool is_pointer_event(Script_op op) {
   return op == Script_op::press || op == Script_op::release || op == Script_op::move ||
          op == Script_op::drag || op == Script_op::click || op == Script_op::double_click ||
-         op == Script_op::wheel || op == Script_op::hover;
+         op == Script_op::double_press || op == Script_op::wheel || op == Script_op::hover;
 }
 
 // The tooltip at a point, one line of the run per line of the tooltip.
@@ -105,12 +105,12 @@ bool Script_runner::check(const Interaction_script& script, std::string& error) 
       std::string known;
       for (const std::string& type : registered_overlay_types())
         known += (known.empty() ? "" : ", ") + type;
-      error = where(script, command) + ": unknown tool \"" + command.text +
+      error = where(script.name, command) + ": unknown tool \"" + command.text +
               "\" (the tools: " + known + ")";
       return false;
     }
     if (command.op == Script_op::view && command.x > static_cast<int>(views_m.size())) {
-      error = where(script, command) + ": there is no view " + std::to_string(command.x) +
+      error = where(script.name, command) + ": there is no view " + std::to_string(command.x) +
               " (the layout has " + std::to_string(views_m.size()) + ")";
       return false;
     }
@@ -133,14 +133,24 @@ bool Script_runner::run(const Interaction_script& script, std::string& error) {
   process_all_updates();
   for (const Script_command& command : script.commands) {
     std::string result;
-    if (!run_command(script, command, result, error)) return false;
-    process_all_updates();
-    out_m << "line " << command.line << ": " << describe(command);
-    if (!result.empty()) out_m << " -> " << result;
-    out_m << '\n';
-    if (command.op == Script_op::save) print_results();
-    if (command.op == Script_op::print) print_records();
+    if (!run_line(script.name, command, result, error)) return false;
   }
+  return true;
+}
+
+bool Script_runner::run_line(const std::string& source, const Script_command& command,
+                             std::string& result, std::string& error) {
+  if (command.op == Script_op::view && command.x > static_cast<int>(views_m.size())) {
+    error = where(source, command) + ": there is no view " + std::to_string(command.x);
+    return false;
+  }
+  if (!run_command(source, command, result, error)) return false;
+  process_all_updates();
+  out_m << "line " << command.line << ": " << describe(command);
+  if (!result.empty()) out_m << " -> " << result;
+  out_m << '\n';
+  if (command.op == Script_op::save) print_results();
+  if (command.op == Script_op::print) print_records();
   return true;
 }
 
@@ -190,6 +200,9 @@ bool Script_runner::run_pointer(const Script_command& c, std::string& result) {
       result = std::string("double click ") + taken(second);
       return true;
     }
+    case Script_op::double_press:
+      result = taken(view.double_click(c.x, c.y, c.value));
+      return true;
     case Script_op::wheel:
       result = taken(view.wheel(c.x, c.y, static_cast<short>(c.value)));
       return true;
@@ -282,10 +295,10 @@ bool Script_runner::run_view_command(const Script_command& c, std::string& resul
   return true;
 }
 
-bool Script_runner::run_command(const Interaction_script& script, const Script_command& c,
+bool Script_runner::run_command(const std::string& source, const Script_command& c,
                                 std::string& result, std::string& error) {
   const auto fail = [&](const std::string& why) {
-    error = where(script, c) + ": " + why;
+    error = where(source, c) + ": " + why;
     return false;
   };
   if (is_pointer_event(c.op)) {
@@ -319,6 +332,10 @@ bool Script_runner::run_command(const Interaction_script& script, const Script_c
       break;
     case Script_op::reload:
       if (!reload(result, error)) done = fail(error);
+      break;
+    case Script_op::undo:
+    case Script_op::redo:
+      result = step_history(c.op == Script_op::undo);
       break;
     case Script_op::print:
       break;
@@ -388,10 +405,14 @@ bool Script_runner::reload(std::string& result, std::string& error) {
     error = "nothing to reload: no save ran before";
     return false;
   }
+  return restore_from(records_path_m, result, error);
+}
+
+bool Script_runner::restore_from(const std::string& path, std::string& result, std::string& error) {
   std::vector<Record_store> loaded(views_m.size());
   std::vector<Record_store*> stores;
   for (Record_store& store : loaded) stores.push_back(&store);
-  if (!load_view_records(records_path_m, stores, error)) return false;
+  if (!load_view_records(path, stores, error)) return false;
   int restored = 0;
   std::vector<std::string> problems;
   for (std::size_t v = 0; v < views_m.size(); ++v) {
@@ -401,10 +422,23 @@ bool Script_runner::reload(std::string& result, std::string& error) {
       view.discard_overlays(image);
       restored += view.restore_records(image, &problems);
     }
+    // What was reloaded is not a change to undo.
+    view.reset_undo_history();
   }
   result = std::to_string(restored) + " overlay(s) restored";
   for (const std::string& problem : problems) result += "; " + problem;
   return true;
+}
+
+std::string Script_runner::step_history(bool back) {
+  Viewer_view& view = current();
+  const int image = view.get_active_image();
+  if (!(back ? view.undo(image) : view.redo(image)))
+    return back ? "nothing to undo" : "nothing to redo";
+  const Undo_history& history = view.get_undo_history();
+  return std::string(back ? "undone" : "redone") + " on image " + std::to_string(image) + " (" +
+         std::to_string(history.undo_count(image)) + " to undo, " +
+         std::to_string(history.redo_count(image)) + " to redo)";
 }
 
 std::string Script_runner::view_prefix(std::size_t view) const {

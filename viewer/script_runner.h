@@ -32,6 +32,11 @@ class Script_runner {
   // overlay type, every view named exists. `error` names the script and line.
   bool check(const Interaction_script& script, std::string& error) const;
   bool run(const Interaction_script& script, std::string& error);
+  // One command as a script's line runs (the window's events run this way
+  // too): its events or host commands, every view's repaint, the line told
+  // on `out`. `source` names where it came from in an error.
+  bool run_line(const std::string& source, const Script_command& command, std::string& result,
+                std::string& error);
 
   // Every stored record, one line each ("image I record K: key=value ...";
   // with several views, "view V image I ...").
@@ -43,10 +48,16 @@ class Script_runner {
   // The records of every view in one file (view_records.h).
   bool save_records_file(const std::string& path, std::string& error) const;
   std::vector<const Record_store*> record_stores() const;
+  // The view later commands go to (0 the first).
+  std::size_t current_view() const { return current_m; }
+  // Every view's records replaced by those of the file (view_records.h)
+  // and its overlays made again from them, as `reload` does; `result`
+  // says how many.
+  bool restore_from(const std::string& path, std::string& result, std::string& error);
 
  private:
-  bool run_command(const Interaction_script& script, const Script_command& command,
-                   std::string& result, std::string& error);
+  bool run_command(const std::string& source, const Script_command& command, std::string& result,
+                   std::string& error);
   bool run_pointer(const Script_command& command, std::string& result);
   bool run_key(const Script_command& command, std::string& result);
   bool run_view_tool(const Script_command& command, std::string& result);
@@ -55,6 +66,8 @@ class Script_runner {
   void hold(int modifiers, bool held);
   void process_all_updates();
   bool reload(std::string& result, std::string& error);
+  // `undo` (back) or `redo` on the current view's active image.
+  std::string step_history(bool back);
   std::string view_prefix(std::size_t view) const;
   Viewer_view& current() const { return *views_m[current_m]; }
 

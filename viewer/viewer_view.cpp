@@ -54,9 +54,9 @@ void Viewer_view::post_sync_operation(std::shared_ptr<const Pipe_modifier> comma
   inbox_m.post_command(std::move(command));
 }
 
-void Viewer_view::take_posts() {
+int Viewer_view::take_posts() {
   View_inbox::Posts posts = inbox_m.take();
-  if (posts.empty()) return;
+  if (posts.empty()) return 0;
   dirty_messages_m += posts.dirty_messages;
   for (const auto& command : posts.commands) apply_to_displayed(*command, active_image_m);
   // A pipeline command changes what every overlay shows; a change of the
@@ -64,6 +64,7 @@ void Viewer_view::take_posts() {
   if (!posts.commands.empty() || posts.repaint) mark_all_changed();
   mark_changed(active_m);
   request_frame();
+  return posts.dirty_messages;
 }
 
 void Viewer_view::set_sync_group(int group) {
@@ -112,6 +113,8 @@ void Viewer_view::set_stack(std::shared_ptr<Viewer_stack> stack) {
   layout_panes();
   if (reference_m != nullptr) reference_m->stack_changed();
   schedule_update(0);
+  // The overlays went with the images; the records stay the base.
+  rebase_undo_history();
 }
 
 Viewer_view::Image_slot* Viewer_view::slot(int image_index) const {

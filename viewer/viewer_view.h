@@ -38,6 +38,7 @@
 #include "host/view_kinds.h"
 #include "viewer/image_calibrations.h"
 #include "viewer/record_store.h"
+#include "viewer/undo_history.h"
 #include "viewer/view_inbox.h"
 #include "viewer/view_services.h"
 #include "viewer/view_windows.h"
@@ -132,6 +133,22 @@ class Viewer_view : public NT_Image_view {
   int restore_records(int image_index, std::vector<std::string>* problems = nullptr);
   // Disposes of every overlay of the image (their records stay).
   void discard_overlays(int image_index);
+
+  // Undo and redo (undo_history.h). Each "image_dirty_msg" the view takes
+  // makes it store its overlays (after the frame that shows the change) and
+  // close a step for each image whose records changed. undo and redo put
+  // the records of the image (the active image for -1) back as they were
+  // before / after its step and make its overlays again from them through
+  // the type registry; overlays whose record is unchanged, and overlays
+  // with no record yet (under construction), stay as they are. False when
+  // there is no step to take.
+  bool undo(int image_index = -1);
+  bool redo(int image_index = -1);
+  // Stores the overlays, whose records then become the base of every
+  // image's history (after the host restored records or added overlays of
+  // its own); every step is forgotten.
+  void reset_undo_history();
+  const Undo_history& get_undo_history() const { return undo_m; }
   void dispose_removed_overlays();
 
   Image_calibrations& get_image_calibrations() { return calibrations_m; }
@@ -285,7 +302,14 @@ class Viewer_view : public NT_Image_view {
   int route_to_active(int x, int y, Handler handler);
   void paint_images();
   void redraw_immediate(bool refresh);
-  void take_posts();
+  // Returns the number of "image_dirty_msg" messages taken.
+  int take_posts();
+  // Stores the overlays and closes a step for each image that changed.
+  void close_undo_steps();
+  // The stored records as the base of every image's history.
+  void rebase_undo_history();
+  // Undo (`back`) or redo on one image.
+  bool step_history(bool back, int image_index);
   // Applies a command to the pipeline of `image_index` (or the current one)
   // and then to the other displayed pipelines: the tiles of a view show one
   // stack and follow one presentation.
@@ -334,6 +358,7 @@ class Viewer_view : public NT_Image_view {
   Tagparse* tools_m = nullptr;
   QK_Overlay* active_m = nullptr;
   Record_store records_m;
+  Undo_history undo_m;
   Image_calibrations calibrations_m;
   int rows_m = 1;
   int columns_m = 1;

@@ -176,11 +176,15 @@ void Viewer_view::update_changed() {
 }
 
 bool Viewer_view::process_updates() {
-  take_posts();
-  if (!update_pending_m) return false;
-  if (only_overlays_changed())
-    update_changed();
-  else
-    update();
-  return true;
+  const int dirty = take_posts();
+  const bool painted = update_pending_m;
+  if (painted) {
+    if (only_overlays_changed())
+      update_changed();
+    else
+      update();
+  }
+  // Stored after the frame, so that the records hold what it laid out.
+  if (dirty > 0) close_undo_steps();
+  return painted;
 }

@@ -1,13 +1,15 @@
 // overlay-viewer: replays an interaction script on the views of a picture
 // (DICOM files, series folders or the built-in synthetic mammogram) and
-// writes the picture as a PNG and the stored overlay records. See
-// options.h for the command line and docs/script.md for the scripts.
+// writes the picture as a PNG and the stored overlay records, or shows the
+// views in a window. See options.h for the command line and docs/script.md
+// for the scripts.
 #include <iostream>
 #include <string>
 
 #include "apps/overlay_viewer/options.h"
 #include "apps/overlay_viewer/render.h"
 #include "apps/overlay_viewer/script_help.h"
+#include "apps/overlay_viewer/view.h"
 #include "viewer/temporary_files.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
     case Viewer_options::Command::version:
       std::cout << version_text();
       return 0;
+    case Viewer_options::Command::view:
+      return view_in_window(options);
     case Viewer_options::Command::render:
       break;
   }

@@ -72,11 +72,14 @@ bool parse_builtin_view(const std::string& text, Builtin_view& view, std::string
 
 std::string usage_text() {
   return "usage: overlay-viewer render SCRIPT [options]\n"
+         "       overlay-viewer view [options]\n"
          "       overlay-viewer help [script]\n"
          "       overlay-viewer --help | --version\n"
          "\n"
-         "Replays the interaction script SCRIPT on the views of a picture and writes the\n"
-         "picture as a PNG and the stored overlay records.\n"
+         "render replays the interaction script SCRIPT on the views of a picture and\n"
+         "writes the picture as a PNG and the stored overlay records. view shows the\n"
+         "views in a window, where the mouse and the keys work on them (F1 lists the\n"
+         "keys); it needs a display.\n"
          "\n"
          "images (without any, every view shows the built-in synthetic mammogram):\n"
          "  --image FILE          a DICOM file; a run of --image options is one stack\n"
@@ -87,7 +90,12 @@ std::string usage_text() {
          "                        (CC, MLO) and Patient Orientation (default L:CC:A\\R)\n"
          "outputs:\n"
          "  --out FILE.png        the picture (default overlay-viewer.png)\n"
-         "  --records FILE        the stored records of every view\n"
+         "  --records FILE        the stored records of every view (view: read when it\n"
+         "                        exists, and saved to on request and on closing)\n"
+         "  --restore FILE        render: records restored before the script runs\n"
+         "  --record-script FILE  view: the window's events written as a script that\n"
+         "                        render replays to the same picture and records\n"
+         "  --screenshot FILE.png view: the views as the window last showed them\n"
          "  --size WIDTHxHEIGHT   the picture's size (default 640x800)\n"
          "  --export-sr FILE      the first view's measurements as a DICOM Measurement\n"
          "                        Report (SR, TID 1500)\n"
@@ -102,7 +110,8 @@ std::string usage_text() {
          "                        and display on the first view's image, before the script\n"
          "general:\n"
          "  -q, --quiet           print errors only\n"
-         "  -v, --verbose         print details of the images and stacks too\n"
+         "  -v, --verbose         print details of the images and stacks too (view: and\n"
+         "                        the time of each frame)\n"
          "  -h, --help            print this text and exit\n"
          "      --version         print the version and exit\n"
          "\n"
@@ -133,17 +142,24 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
     message = "\"help\" takes nothing or \"script\"";
     return Parse_outcome::failure;
   }
-  if (command != "render") {
-    message = "unknown command \"" + command + "\" (render, help)";
+  if (command != "render" && command != "view") {
+    message = "unknown command \"" + command + "\" (render, view, help)";
     return Parse_outcome::failure;
   }
-  if (argc < 3 || argv[2][0] == '-') {
-    message = "\"render\" needs a SCRIPT";
-    return Parse_outcome::failure;
+  const bool view = command == "view";
+  int first_option = 2;
+  if (view) {
+    options.command = Viewer_options::Command::view;
+  } else {
+    if (argc < 3 || argv[2][0] == '-') {
+      message = "\"render\" needs a SCRIPT";
+      return Parse_outcome::failure;
+    }
+    options.script = argv[2];
+    first_option = 3;
   }
-  options.script = argv[2];
   bool in_image_run = false;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first_option; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "-q" || option == "--quiet") {
       options.verbosity = 0;
@@ -157,11 +173,18 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.command = Viewer_options::Command::help;
       return Parse_outcome::run;
     }
-    const bool takes_value =
-        option == "--image" || option == "--series" || option == "--out" || option == "--records" ||
-        option == "--config" || option == "--catalog" || option == "--user" || option == "--size" ||
-        option == "--layout" || option == "--builtin-view" || option == "--cad" ||
-        option == "--gsps" || option == "--export-sr" || option == "--export-gsps";
+    const bool render_only = option == "--out" || option == "--restore" ||
+                             option == "--export-sr" || option == "--export-gsps";
+    const bool view_only = option == "--record-script" || option == "--screenshot";
+    const bool takes_value = option == "--image" || option == "--series" || option == "--records" ||
+                             option == "--config" || option == "--catalog" || option == "--user" ||
+                             option == "--size" || option == "--layout" ||
+                             option == "--builtin-view" || option == "--cad" ||
+                             option == "--gsps" || (view ? view_only : render_only);
+    if (view ? render_only : view_only) {
+      message = "option " + option + " belongs to \"" + (view ? "render" : "view") + "\"";
+      return Parse_outcome::failure;
+    }
     if (!takes_value) {
       message = option.rfind('-', 0) == 0 ? "unknown option " + option
                                           : "unexpected argument \"" + option + "\"";
@@ -186,6 +209,12 @@ Parse_outcome parse_viewer_options(int argc, const char* const* argv, Viewer_opt
       options.out = value;
     } else if (option == "--records") {
       options.records = value;
+    } else if (option == "--restore") {
+      options.restore = value;
+    } else if (option == "--record-script") {
+      options.record_script = value;
+    } else if (option == "--screenshot") {
+      options.screenshot = value;
     } else if (option == "--config") {
       options.config = value;
     } else if (option == "--catalog") {

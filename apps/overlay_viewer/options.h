@@ -1,6 +1,7 @@
 // The command line of overlay-viewer, in the manner of DCMTK's tools:
 //
 //   overlay-viewer render SCRIPT [options]   replay SCRIPT, write the PNG and records
+//   overlay-viewer view [options]            the views in a window (window_session.h)
 //   overlay-viewer help [script]             this usage / the script grammar
 //   overlay-viewer --help | -h               this usage (standard output, exit 0)
 //   overlay-viewer --version                 the version (standard output, exit 0)
@@ -34,12 +35,15 @@ struct Builtin_view {
 };
 
 struct Viewer_options {
-  enum class Command { render, help, help_script, version };
+  enum class Command { render, view, help, help_script, version };
   Command command = Command::render;
   std::string script;
   std::vector<Image_source> sources;
   std::string out = "overlay-viewer.png";
-  std::string records;
+  std::string records;        // render: written; view: read when it exists, and saved to
+  std::string restore;        // render: records restored before the script runs
+  std::string record_script;  // view: the window's events as a script
+  std::string screenshot;     // view: the views as the window showed them last (PNG)
   std::string config;
   std::string catalog;
   std::string user;

@@ -107,11 +107,12 @@ TEST(Script_documentation, EveryToolCommandAndKeyNameIsDocumented) {
   for (const Script_key& key : script_keys())
     EXPECT_NE(page.find("`" + std::string(key.name) + "`"), std::string::npos) << key.name;
   for (const char* command :
-       {"tool",      "press",      "release",  "move",   "drag",   "click",  "double_click",
-        "wheel",     "key",        "key_down", "key_up", "type",   "hold",   "save",
-        "reload",    "print",      "view",     "tiles",  "slice",  "next",   "previous",
-        "sync",      "zoom",       "fit",      "pan",    "orient", "window", "mode",
-        "localizer", "navigation", "scout",    "plugin", "plugins"})
+       {"tool",         "press",  "release",  "move",     "drag",      "click",
+        "double_click", "wheel",  "key",      "key_down", "key_up",    "type",
+        "hold",         "save",   "reload",   "print",    "view",      "tiles",
+        "slice",        "next",   "previous", "sync",     "zoom",      "fit",
+        "pan",          "orient", "window",   "mode",     "localizer", "navigation",
+        "scout",        "plugin", "plugins",  "undo",     "redo",      "double_press"})
     EXPECT_NE(page.find("`" + std::string(command)), std::string::npos) << command;
   // The program prints the same page.
   EXPECT_EQ(std::string(script_help_text()), page);
