@@ -60,17 +60,17 @@ bool tooltip_at(Viewer_view& view, int x, int y, std::string& text) {
   return false;
 }
 
-int offer_double_click_to_sr_overlays(Viewer_view& view, int x, int y, int button) {
+QK_Overlay* offer_double_click_to_sr_overlays(Viewer_view& view, int x, int y, int button) {
   const View_pane* pane = pane_at(view, x, y);
-  if (pane == nullptr) return 0;
+  if (pane == nullptr) return nullptr;
   for (QK_Overlay* overlay : newest_first(view, *pane)) {
     if (overlay->is_sr_overlay() == 0 ||
         overlay->double_click(x - pane->x_m, y - pane->y_m, button, 0, 0, nullptr) == 0)
       continue;
     view.schedule_update(0);
-    return 1;
+    return overlay;
   }
-  return 0;
+  return nullptr;
 }
 
 int show_cad_sr(Viewer_view& view, int image_index, const std::string& path, std::ostream& out) {

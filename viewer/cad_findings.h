@@ -9,6 +9,7 @@
 
 #include "viewer/cad_sr_reader.h"
 
+class QK_Overlay;
 class Viewer_view;
 
 // Reads the CAD SR at `path` for the image and shows its findings; tells
@@ -25,5 +26,6 @@ int add_cad_findings(Viewer_view& view, int image_index, const Cad_sr_contents& 
 bool tooltip_at(Viewer_view& view, int x, int y, std::string& text);
 
 // Offers a double click to the structured-report overlays of the pane under
-// (x, y), newest first; 1 when one took it (the view then repaints).
-int offer_double_click_to_sr_overlays(Viewer_view& view, int x, int y, int button);
+// (x, y), newest first; the overlay that took it (the view then repaints),
+// or null.
+QK_Overlay* offer_double_click_to_sr_overlays(Viewer_view& view, int x, int y, int button);

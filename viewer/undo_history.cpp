@@ -18,30 +18,38 @@ void Undo_history::reset(int image, Records records) {
 }
 
 bool Undo_history::close_step(int image, const Records& now) {
+  std::vector<int> ids;
+  if (const auto found = images_m.find(image); found != images_m.end())
+    for (const auto& [id, record] : found->second.base) ids.push_back(id);
+  for (const auto& [id, record] : now) ids.push_back(id);
+  return close_step(image, ids, [&now](int id) {
+    const auto it = now.find(id);
+    return it != now.end() ? &it->second : nullptr;
+  });
+}
+
+bool Undo_history::close_step(int image, const std::vector<int>& ids,
+                              const std::function<const Pipe_overlay*(int id)>& now) {
+  std::vector<int> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   const auto found = images_m.find(image);
-  if (found == images_m.end() && now.empty()) return false;
-  Image_history& history = found != images_m.end() ? found->second : images_m[image];
-  // Both maps in order of id: one merge walk finds what was made, removed or
-  // changed.
   Step step;
-  auto before = history.base.begin();
-  auto after = now.begin();
-  while (before != history.base.end() || after != now.end()) {
-    if (after == now.end() || (before != history.base.end() && before->first < after->first)) {
-      step.push_back({before->first, before->second, std::nullopt});
-      ++before;
-    } else if (before == history.base.end() || after->first < before->first) {
-      step.push_back({after->first, std::nullopt, after->second});
-      ++after;
-    } else {
-      if (!same_record(before->second, after->second))
-        step.push_back({before->first, before->second, after->second});
-      ++before;
-      ++after;
+  for (const int id : sorted) {
+    const Pipe_overlay* after = now(id);
+    const Pipe_overlay* before = nullptr;
+    if (found != images_m.end()) {
+      const auto it = found->second.base.find(id);
+      if (it != found->second.base.end()) before = &it->second;
     }
+    if (before == nullptr && after == nullptr) continue;
+    if (before != nullptr && after != nullptr && same_record(*before, *after)) continue;
+    step.push_back({id, before != nullptr ? std::optional<Pipe_overlay>(*before) : std::nullopt,
+                    after != nullptr ? std::optional<Pipe_overlay>(*after) : std::nullopt});
   }
   if (step.empty()) return false;
-  history.base = now;
+  Image_history& history = images_m[image];
+  apply(history.base, step, true);
   history.redo.clear();
   history.undo.push_back(std::move(step));
   if (history.undo.size() > steps_per_image_m) history.undo.pop_front();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -33,6 +34,10 @@ class Undo_history {
   // Closes a step when `now` differs from the image's base (an image never
   // reset has no records as its base); false when nothing changed.
   bool close_step(int image, const Records& now);
+  // The same for the records `ids` only, each as `now` gives it (null: none),
+  // so that a change costs what it touched; the others keep their base.
+  bool close_step(int image, const std::vector<int>& ids,
+                  const std::function<const Pipe_overlay*(int id)>& now);
   // The image's records before its newest step (after the step undone last,
   // for redo), which become its base; null when there is no such step.
   const Records* undo(int image);

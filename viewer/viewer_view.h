@@ -304,8 +304,12 @@ class Viewer_view : public NT_Image_view {
   void redraw_immediate(bool refresh);
   // Returns the number of "image_dirty_msg" messages taken.
   int take_posts();
-  // Stores the overlays and closes a step for each image that changed.
+  // Stores the overlays the events since the last step touched and closes
+  // a step of their records (of every overlay when nothing was touched).
   void close_undo_steps();
+  // Saves one overlay of the image into the record store (an id given when
+  // it has none); its id, or -1 when it is not stored.
+  int save_overlay(int image_index, QK_Overlay* overlay);
   // The stored records as the base of every image's history.
   void rebase_undo_history();
   // Undo (`back`) or redo on one image.
@@ -359,6 +363,12 @@ class Viewer_view : public NT_Image_view {
   QK_Overlay* active_m = nullptr;
   Record_store records_m;
   Undo_history undo_m;
+  // What the next undo step holds: the overlays events went to since the
+  // last step, and the records of overlays removed meanwhile (image, id).
+  std::unordered_set<QK_Overlay*> undo_touched_m;
+  std::vector<std::pair<int, int>> undo_removed_m;
+  // A change since the last step reached every overlay.
+  bool undo_all_m = false;
   Image_calibrations calibrations_m;
   int rows_m = 1;
   int columns_m = 1;

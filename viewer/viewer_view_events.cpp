@@ -81,7 +81,12 @@ int Viewer_view::double_click(int x, int y, int button) {
     return o.double_click(px, py, button, 0, 0, nullptr);
   });
   if (taken != 0) return taken;
-  if (const int sr = offer_double_click_to_sr_overlays(*this, x, y, button); sr != 0) return sr;
+  // The structured-report overlays are never active: the one that took the
+  // double click is marked as changed here.
+  if (QK_Overlay* sr = offer_double_click_to_sr_overlays(*this, x, y, button)) {
+    mark_changed(sr);
+    return 1;
+  }
   // Otherwise a double click moves the crosshair.
   if (reference_m == nullptr) return 0;
   Operation_scope scope(*this);

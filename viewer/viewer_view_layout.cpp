@@ -35,10 +35,15 @@ void Viewer_view::request_frame() {
 }
 
 void Viewer_view::mark_changed(QK_Overlay* overlay) {
-  if (overlay != nullptr) changed_m.insert(overlay);
+  if (overlay == nullptr) return;
+  changed_m.insert(overlay);
+  undo_touched_m.insert(overlay);
 }
 
-void Viewer_view::mark_all_changed() { all_changed_m = true; }
+void Viewer_view::mark_all_changed() {
+  all_changed_m = true;
+  undo_all_m = true;
+}
 
 void Viewer_view::adopt(QK_Overlay* overlay) {
   sequence_m[overlay] = next_sequence_m++;
@@ -48,6 +53,7 @@ void Viewer_view::adopt(QK_Overlay* overlay) {
 void Viewer_view::forget_overlay(QK_Overlay* overlay) {
   sequence_m.erase(overlay);
   changed_m.erase(overlay);
+  undo_touched_m.erase(overlay);
   if (const auto it = group_m.find(overlay); it != group_m.end()) {
     dropped_groups_m.push_back(it->second);
     group_m.erase(it);

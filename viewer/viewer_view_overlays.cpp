@@ -89,7 +89,10 @@ void Viewer_view::remove_overlay(QK_Overlay* overlay) {
     if (it == list.end()) continue;
     if (active_m == overlay) active_m = nullptr;
     const int index = image_of(overlay);
-    if (overlay->get_id() >= 0) records_m.remove_record(index, overlay->get_id());
+    if (overlay->get_id() >= 0) {
+      records_m.remove_record(index, overlay->get_id());
+      undo_removed_m.emplace_back(index, overlay->get_id());
+    }
     // The overlay still runs its handler after asking; it goes at the end
     // of the outermost view operation (or of the next one, when the
     // handler was not called through the view).
@@ -125,22 +128,24 @@ void Viewer_view::save_records() {
   for (std::size_t i = 0; i < images_m.size(); ++i) {
     const int image_index = static_cast<int>(i);
     auto& list = images_m[i]->overlays;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      QK_Overlay* overlay = list[k].get();
-      if (overlay->host_can_save_state() == 0) continue;
-      int id = overlay->get_id();
-      if (id < 0) {
-        id = records_m.allocate_id(image_index);
-        overlay->set_id(id);
-      }
-      const bool created = records_m.get_record(image_index, id) == nullptr;
-      if (created) records_m.create_record(image_index, id);
-      overlay->save_state();
-      const Pipe_overlay* record = records_m.get_record(image_index, id);
-      if (created && record != nullptr && record->entries().empty())
-        records_m.remove_record(image_index, id);
-    }
+    for (std::size_t k = 0; k < list.size(); ++k) save_overlay(image_index, list[k].get());
   }
+}
+
+int Viewer_view::save_overlay(int image_index, QK_Overlay* overlay) {
+  if (overlay->host_can_save_state() == 0) return -1;
+  int id = overlay->get_id();
+  if (id < 0) {
+    id = records_m.allocate_id(image_index);
+    overlay->set_id(id);
+  }
+  const bool created = records_m.get_record(image_index, id) == nullptr;
+  if (created) records_m.create_record(image_index, id);
+  overlay->save_state();
+  const Pipe_overlay* record = records_m.get_record(image_index, id);
+  if (created && record != nullptr && record->entries().empty())
+    records_m.remove_record(image_index, id);
+  return id;
 }
 
 int Viewer_view::restore_records(int image_index, std::vector<std::string>* problems) {

@@ -2,6 +2,8 @@
 // (undo_history.h); going back or forth replaces the image's records and
 // makes again, through the type registry, the overlays whose record changed.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <set>
 
 #include "viewer/viewer_view_internal.h"
@@ -18,12 +20,40 @@ void Viewer_view::reset_undo_history() {
 }
 
 void Viewer_view::close_undo_steps() {
-  save_records();
-  // Images with records now, and images that had some (all may be gone).
-  std::set<int> images;
-  for (const int image : records_m.get_image_indexes()) images.insert(image);
-  for (const int image : undo_m.images()) images.insert(image);
-  for (const int image : images) undo_m.close_step(image, records_m.image_records(image));
+  Operation_scope scope(*this);
+  const bool compare_all = undo_all_m || (undo_touched_m.empty() && undo_removed_m.empty());
+  std::map<int, std::vector<int>> touched;
+  for (const auto& [image, id] : undo_removed_m) touched[image].push_back(id);
+  // Saved in the order they were made, as a whole save does, so that the
+  // ids a save gives do not depend on where the overlays live in memory.
+  // Tools the view runs itself have no records and no place in that order.
+  std::vector<std::pair<std::uint64_t, QK_Overlay*>> overlays;
+  for (QK_Overlay* overlay : undo_touched_m)
+    if (const auto made = sequence_m.find(overlay); made != sequence_m.end())
+      overlays.emplace_back(made->second, overlay);
+  std::sort(overlays.begin(), overlays.end());
+  undo_touched_m.clear();
+  undo_removed_m.clear();
+  undo_all_m = false;
+  if (compare_all) {
+    // A change that reaches every overlay (a pipeline command, a repaint)
+    // or one no event led to: every record is saved and compared.
+    save_records();
+    std::set<int> images;
+    for (const int image : records_m.get_image_indexes()) images.insert(image);
+    for (const int image : undo_m.images()) images.insert(image);
+    for (const int image : images) undo_m.close_step(image, records_m.image_records(image));
+    return;
+  }
+  for (const auto& [made, overlay] : overlays) {
+    const int image = image_of(overlay);
+    if (image < 0) continue;
+    const int id = save_overlay(image, overlay);
+    if (id >= 0) touched[image].push_back(id);
+  }
+  for (const auto& [image, ids] : touched)
+    undo_m.close_step(image, ids,
+                      [this, image](int id) { return records_m.get_record(image, id); });
 }
 
 bool Viewer_view::undo(int image_index) { return step_history(true, image_index); }

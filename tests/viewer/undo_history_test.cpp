@@ -111,6 +111,11 @@ TEST_F(Undo_view, EveryStepOfMoreThanAHundredComesBackExactly) {
       run(placed(edit.script, x, y));
       ASSERT_EQ(undo_steps(), states.size()) << "one step per change";
       ASSERT_NE(text_of(records()), text_of(states.back()));
+      // A step stores only what the edit touched: a whole save finds
+      // nothing else changed.
+      const Records stepped = records();
+      view_.save_records();
+      ASSERT_EQ(text_of(records()), text_of(stepped));
       states.push_back(records());
     }
   }
