@@ -51,9 +51,11 @@ void Viewer_view::close_undo_steps() {
     const int id = save_overlay(image, overlay);
     if (id >= 0) touched[image].push_back(id);
   }
-  for (const auto& [image, ids] : touched)
+  for (const auto& [index, ids] : touched) {
+    const int image = index;  // clang before 16 cannot capture a structured binding
     undo_m.close_step(image, ids,
                       [this, image](int id) { return records_m.get_record(image, id); });
+  }
 }
 
 bool Viewer_view::undo(int image_index) { return step_history(true, image_index); }
