@@ -108,11 +108,24 @@ bool Output_set::resolve(Output& output, std::string& error) const {
   return true;
 }
 
+void Output_set::protect_input(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+  inputs_m.push_back({path, st.st_dev, st.st_ino});
+}
+
 bool Output_set::add(const std::string& path, Output_writer writer, std::string& error) {
   Output output;
   output.given = path;
   output.writer = std::move(writer);
   if (!resolve(output, error)) return false;
+  for (const Input& input : inputs_m) {
+    if (output.existed && output.device == input.device && output.inode == input.inode) {
+      error = path + ": the same file as the input " + input.given +
+              "; an output never replaces what the run reads";
+      return false;
+    }
+  }
   for (const Output& other : outputs_m) {
     const bool same_inode = output.existed && other.existed && output.device == other.device &&
                             output.inode == other.inode;

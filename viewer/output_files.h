@@ -46,6 +46,11 @@ class Output_set {
   Output_set& operator=(const Output_set&) = delete;
   ~Output_set();
 
+  // A file the run reads (its image, script, configuration): no output may
+  // replace it, however its path is spelled. Paths that name no existing
+  // file are ignored.
+  void protect_input(const std::string& path);
+
   // Checks the target now (again at commit) and keeps it with its writer.
   bool add(const std::string& path, Output_writer writer, std::string& error);
 
@@ -74,6 +79,13 @@ class Output_set {
   void put_back(std::size_t renamed, std::string& error);
   void remove_leftovers();
 
+  struct Input {
+    std::string given;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
   File_io& io_m;
   std::vector<Output> outputs_m;
+  std::vector<Input> inputs_m;
 };

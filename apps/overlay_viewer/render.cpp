@@ -30,6 +30,7 @@ int render_views(const Viewer_options& options) {
   // The targets are checked now, before anything runs, and again when the
   // outputs replace them, all together.
   Output_set outputs;
+  protect_inputs(options, outputs);
   if ((!options.records.empty() && !outputs.add(
                                        options.records,
                                        [&runner](Output_stream& stream, std::string& why) {

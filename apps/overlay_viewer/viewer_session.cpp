@@ -178,3 +178,21 @@ bool Viewer_session::show(const std::string& restore, std::string& error) {
   }
   return true;
 }
+
+void protect_inputs(const Viewer_options& options, Output_set& outputs) {
+  namespace fs = std::filesystem;
+  for (const Image_source& source : options.sources) {
+    for (const std::string& path : source.paths) {
+      if (source.kind != Image_source::Kind::series) {
+        outputs.protect_input(path);
+        continue;
+      }
+      std::error_code ec;
+      for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+        outputs.protect_input(it->path().string());
+    }
+  }
+  for (const std::string* path :
+       {&options.script, &options.config, &options.catalog, &options.cad, &options.gsps})
+    outputs.protect_input(*path);
+}

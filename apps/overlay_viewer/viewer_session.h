@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/overlay_viewer/options.h"
+#include "viewer/output_files.h"
 #include "viewer/plugin_registry.h"
 #include "viewer/script_runner.h"
 #include "viewer/temporary_files.h"
@@ -54,3 +55,9 @@ class Viewer_session {
   std::unique_ptr<Script_runner> runner_m;
   bool app_set_m = false;
 };
+
+// Makes every file the options read (images, the files of series folders,
+// the script, the configuration, the catalog, the CAD report and the
+// presentation state) one that no output of `outputs` may replace: a PNG or
+// records written over the study would lose it.
+void protect_inputs(const Viewer_options& options, Output_set& outputs);

@@ -379,6 +379,7 @@ bool Window_session::handle(const Window_event& event) {
 bool Window_session::write_records(std::string& error) {
   Script_runner& runner = session_m.runner();
   Output_set outputs(io_m);
+  protect_inputs(session_m.options(), outputs);
   return outputs.add(
              session_m.options().records,
              [&runner](Output_stream& stream, std::string& why) {
@@ -477,6 +478,7 @@ void Window_session::note_frame(Clock::time_point start, Clock::time_point handl
 bool Window_session::write_outputs() {
   const Viewer_options& o = session_m.options();
   Output_set outputs;
+  protect_inputs(o, outputs);
   std::string error;
   const auto add_text = [&](const std::string& path, const std::string& text) {
     return path.empty() ||

@@ -288,6 +288,26 @@ TEST_F(Output_files, OneFileCannotBeTwoOutputsHoweverSpelled) {
   EXPECT_EQ(file_text(dir_.file("d/a.txt")), "records");
 }
 
+TEST_F(Output_files, AnInputIsNeverAnOutput) {
+  std::ofstream(dir_.file("study.dcm")) << "pixels";
+  fs::create_symlink("study.dcm", dir_.file("alias.dcm"));
+  auto write = [](Output_stream& out, std::string&) { return out.write("x"); };
+  Output_set outputs;
+  outputs.protect_input(dir_.file("study.dcm"));
+  outputs.protect_input(dir_.file("not-there.dcm"));  // nothing to lose, nothing kept
+  std::string error;
+  for (const std::string& target : {dir_.file("study.dcm"), dir_.file("alias.dcm")}) {
+    SCOPED_TRACE(target);
+    EXPECT_FALSE(outputs.add(target, write, error));
+    EXPECT_EQ(error, target + ": the same file as the input " + dir_.file("study.dcm") +
+                         "; an output never replaces what the run reads");
+  }
+  ASSERT_TRUE(outputs.add(dir_.file("not-there.dcm"), write, error)) << error;
+  ASSERT_TRUE(outputs.commit(error)) << error;
+  EXPECT_EQ(file_text(dir_.file("study.dcm")), "pixels");
+  EXPECT_EQ(file_text(dir_.file("not-there.dcm")), "x");
+}
+
 pid_t finished_process() {
   const pid_t child = fork();
   if (child == 0) _exit(0);

@@ -1,8 +1,8 @@
 // overlay-viewer render as a user runs it: a run that cannot write one of
 // its outputs (a folder in the way, a missing folder, a full disk) replaces
 // none of them and prints no closing summary; one file cannot be both
-// outputs; a run ended by SIGTERM leaves no working folder, and a run killed
-// outright has its working folder swept by the next one.
+// outputs, nor an output and an input; a run ended by SIGTERM leaves no working folder, and a run
+// killed outright has its working folder swept by the next one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -126,6 +126,31 @@ TEST_F(Render_outputs, OneFileIsNotBothOutputs) {
   EXPECT_EQ(exit_code(run), 1);
   EXPECT_NE(run.err.find("the same file as " + records_), std::string::npos) << run.err;
   EXPECT_EQ(file_text(records_), "previous records");
+}
+
+// No output replaces a file the run reads, however its path is spelled: a
+// picture or records written over the study would lose it.
+TEST_F(Render_outputs, NoOutputReplacesAnInput) {
+  const std::string hard = logs_.file("hard.script");
+  fs::create_hard_link(script_, hard);
+  const std::string spelled = logs_.path().string() + "/./lines.script";
+  struct Case {
+    const char* name;
+    std::string png;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"the picture over the script", spelled, records_},
+      {"the records over the script", out_.file("view.png"), hard},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Viewer_run run = render(c.png, c.records);
+    EXPECT_EQ(exit_code(run), 1);
+    EXPECT_NE(run.err.find("the same file as the input " + script_), std::string::npos) << run.err;
+    EXPECT_EQ(file_text(script_), script_text);
+    EXPECT_EQ(file_text(records_), "previous records");
+  }
 }
 
 // A tmpfs of a few pages holds the new records but not the picture (some
