@@ -116,10 +116,10 @@ void Cairo_display::add_ellipse(const QK_Ellipse& ellipse, int filled) {
   add(true, Ellipse_item{ellipse, filled});
 }
 void Cairo_display::draw_string(const QK_String& text, int mode, int /*option*/) {
-  add(false, String_item{text, mode});
+  add(false, String_item{text, mode, nullptr});
 }
 void Cairo_display::add_string(const QK_String& text, int mode, int /*option*/) {
-  add(true, String_item{text, mode});
+  add(true, String_item{text, mode, nullptr});
 }
 void Cairo_display::add_arc(const QK_Arc& arc, int mode) { add(true, Arc_item{arc, mode}); }
 void Cairo_display::add_bitmap(const std::string& file, const QK_Rectangle& dest) {
@@ -182,8 +182,8 @@ void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& d
   width = block.width;
 }
 
-const std::vector<Cairo_display::Glyph_line>& Cairo_display::glyphs_of(cairo_t* cr,
-                                                                       const String_item& item) {
+const Cairo_display::Glyph_lines& Cairo_display::glyphs_of(cairo_t* cr, const String_item& item) {
+  if (item.glyphs) return *item.glyphs;
   constexpr std::size_t max_texts = 8192;
   std::string key =
       extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
@@ -191,7 +191,10 @@ const std::vector<Cairo_display::Glyph_line>& Cairo_display::glyphs_of(cairo_t* 
   key += std::to_string(item.text.position_m.x_m);
   key += ',';
   key += std::to_string(item.text.position_m.y_m);
-  if (const auto it = glyphs_m.find(key); it != glyphs_m.end()) return it->second;
+  if (const auto it = glyphs_m.find(key); it != glyphs_m.end()) {
+    item.glyphs = it->second;
+    return *item.glyphs;
+  }
   if (glyphs_m.size() >= max_texts) glyphs_m.clear();
   // Each line of a text with line feeds sits one line height (ascent +
   // descent) below the one before; each is placed as cairo_show_text
@@ -219,7 +222,9 @@ const std::vector<Cairo_display::Glyph_line>& Cairo_display::glyphs_of(cairo_t* 
     cairo_glyph_free(glyphs);
     lines.push_back(std::move(line));
   }
-  return glyphs_m.emplace(std::move(key), std::move(lines)).first->second;
+  item.glyphs = std::make_shared<const Glyph_lines>(std::move(lines));
+  glyphs_m.emplace(std::move(key), item.glyphs);
+  return *item.glyphs;
 }
 
 void Cairo_display::set_color(const std::string& color) {
@@ -448,6 +453,23 @@ Cairo_display::Box Cairo_display::shape_box(const Pen& pen, const Shape& shape) 
   return {to_int(x0), to_int(y0), to_int(x1), to_int(y1)};
 }
 
+Surface_box Cairo_display::enter_clip(cairo_t* cr, const std::optional<QK_Rectangle>& clip) const {
+  Surface_box box = visible_box(width_m, height_m, 0.0, 0.0);
+  if (clip) {
+    // Shapes are given relative to the clip's corner.
+    const QK_Rectangle& c = *clip;
+    const double left = box.clamp_x(c.ul_m.x_m);
+    const double top = box.clamp_y(c.ul_m.y_m);
+    cairo_rectangle(cr, left, top, box.clamp_x(c.lr_m.x_m + 1.0) - left,
+                    box.clamp_y(c.lr_m.y_m + 1.0) - top);
+    cairo_clip(cr);
+    cairo_translate(cr, c.ul_m.x_m, c.ul_m.y_m);
+    box = visible_box(width_m, height_m, c.ul_m.x_m, c.ul_m.y_m);
+  }
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  return box;
+}
+
 void Cairo_display::Painter::paint(const Item& item) {
   // Items of one overlay share their clip: it is set once for the run.
   if (!clipped_m || clip_m != item.pen.clip) {
@@ -455,23 +477,12 @@ void Cairo_display::Painter::paint(const Item& item) {
     cairo_save(cr_m);
     clipped_m = true;
     clip_m = item.pen.clip;
-    box_m = visible_box(display_m.width_m, display_m.height_m, 0.0, 0.0);
-    if (clip_m) {
-      // Shapes are given relative to the clip's corner.
-      const QK_Rectangle& c = *clip_m;
-      const double left = box_m.clamp_x(c.ul_m.x_m);
-      const double top = box_m.clamp_y(c.ul_m.y_m);
-      cairo_rectangle(cr_m, left, top, box_m.clamp_x(c.lr_m.x_m + 1.0) - left,
-                      box_m.clamp_y(c.lr_m.y_m + 1.0) - top);
-      cairo_clip(cr_m);
-      cairo_translate(cr_m, c.ul_m.x_m, c.ul_m.y_m);
-      box_m = visible_box(display_m.width_m, display_m.height_m, c.ul_m.x_m, c.ul_m.y_m);
-    }
-    cairo_set_antialias(cr_m, CAIRO_ANTIALIAS_NONE);
+    box_m = display_m.enter_clip(cr_m, clip_m);
   }
   // The path is no part of the saved state: text leaves a current point,
   // from which the next arc or ellipse would draw a line of its own.
   cairo_new_path(cr_m);
+  if (retained_m && display_m.paint_masked(cr_m, item, box_m)) return;
   cairo_save(cr_m);
   cairo_set_source_rgb(cr_m, item.pen.red, item.pen.green, item.pen.blue);
   display_m.paint_shape(cr_m, item.pen, item.shape, box_m);

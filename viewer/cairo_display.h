@@ -19,7 +19,11 @@
 // only the rectangles where something changed since the last one (a group
 // or a pane picture replaced, an immediate item added, moved or removed),
 // painting there everything that reaches them in the usual order. What is
-// shown is the same, pixel for pixel, as a raster of the whole.
+// shown is the same, pixel for pixel, as a raster of the whole. A retained
+// line, rectangle, ellipse or arc keeps the pixels it covers (geometry is
+// drawn without anti-aliasing, so they are all or nothing) and is painted
+// again through them: a new window under a thousand overlays does not
+// build and stroke a thousand paths again (cairo_masks.cpp).
 #pragma once
 
 #include <cairo.h>
@@ -94,6 +98,10 @@ class Cairo_display : public Image_display, public Frame_surface {
   bool write_png(Output_stream& out, std::string& error);
 
   std::size_t retained_count() const;
+  // Off: every item is drawn from its shape each time (what the kept masks
+  // must match, pixel for pixel).
+  void keep_shape_masks(bool keep) { keep_masks_m = keep; }
+  std::size_t kept_mask_bytes() const { return mask_bytes_m; }
   std::size_t immediate_count() const { return immediate_m.size(); }
 
  private:
@@ -125,10 +133,22 @@ class Cairo_display : public Image_display, public Frame_surface {
     int mode;
     bool operator==(const Arc_item& o) const = default;
   };
+  // One line of a text item: where it is and its glyphs.
+  struct Glyph_line {
+    double x = 0.0;
+    double baseline = 0.0;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+    std::vector<cairo_glyph_t> glyphs;
+  };
+  using Glyph_lines = std::vector<Glyph_line>;
   struct String_item {
     QK_String text;
     int mode;
-    bool operator==(const String_item& o) const = default;
+    // Its glyphs, kept once placed: a text painted again is not looked up.
+    mutable std::shared_ptr<const Glyph_lines> glyphs;
+    bool operator==(const String_item& o) const { return text == o.text && mode == o.mode; }
   };
   struct Bitmap_item {
     std::string file;
@@ -154,11 +174,31 @@ class Cairo_display : public Image_display, public Frame_surface {
       return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
     }
   };
+  // The pixels a retained geometric item covers, at box_of(item).
+  class Shape_mask {
+   public:
+    // `x`, `y`: where the mask's corner lies in the coordinates the item
+    // is painted in.
+    Shape_mask(cairo_surface_t* surface, double x, double y, std::size_t& kept_bytes);
+    Shape_mask(const Shape_mask&) = delete;
+    Shape_mask& operator=(const Shape_mask&) = delete;
+    ~Shape_mask();
+    cairo_pattern_t* pattern() const { return pattern_m; }
+
+   private:
+    cairo_pattern_t* pattern_m;
+    std::size_t bytes_m;
+    std::size_t& kept_bytes_m;  // the display's count of kept mask bytes
+  };
   struct Item {
     Pen pen;
     Shape shape;
     // The pixels the item can touch; worked out when first needed.
     mutable std::optional<Box> box;
+    // Its covered pixels, kept from its second painting in the retained
+    // picture on (items laid out for one frame only never make one).
+    mutable std::shared_ptr<const Shape_mask> mask;
+    mutable std::uint8_t retained_paints = 0;  // 0, 1, then 2 once a mask was tried
     bool operator==(const Item& o) const { return pen == o.pen && shape == o.shape; }
   };
   struct Group {
@@ -177,15 +217,6 @@ class Cairo_display : public Image_display, public Frame_surface {
     bool stale;
     Box box() const;
   };
-  // One line of a text item: where it is and its glyphs.
-  struct Glyph_line {
-    double x = 0.0;
-    double baseline = 0.0;
-    int width = 0;
-    int ascent = 0;
-    int descent = 0;
-    std::vector<cairo_glyph_t> glyphs;
-  };
   // Rectangles to raster again, merged where they meet.
   class Damage {
    public:
@@ -197,10 +228,12 @@ class Cairo_display : public Image_display, public Frame_surface {
     std::vector<Box> boxes_m;
   };
 
-  // Paints items in order on one Cairo context.
+  // Paints items in order on one Cairo context; `retained` items are
+  // painted through their kept masks.
   class Painter {
    public:
-    Painter(Cairo_display& display, cairo_t* cr) : display_m(display), cr_m(cr) {}
+    Painter(Cairo_display& display, cairo_t* cr, bool retained = false)
+        : display_m(display), cr_m(cr), retained_m(retained) {}
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
     ~Painter();
@@ -209,11 +242,18 @@ class Cairo_display : public Image_display, public Frame_surface {
    private:
     Cairo_display& display_m;
     cairo_t* cr_m;
+    bool retained_m;
     bool clipped_m = false;
     std::optional<QK_Rectangle> clip_m;
     Surface_box box_m;  // what can be seen, in the run's coordinates
   };
 
+  // Clips `cr` to the pen's clip and moves the origin to its corner, as
+  // items with that clip are drawn; what can be seen, in those coordinates.
+  Surface_box enter_clip(cairo_t* cr, const std::optional<QK_Rectangle>& clip) const;
+  // Paints `item` through its mask, made now when it has none yet; false
+  // when the item is not one kept that way (cairo_masks.cpp).
+  bool paint_masked(cairo_t* cr, const Item& item, const Surface_box& box);
   void add(bool retained, Shape shape);
   void add_pane(int x, int y, int width, int height, std::vector<std::uint8_t> pixels,
                 int channels);
@@ -226,7 +266,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   Text_extent kept_extent(std::string key, F&& compute);
   // The glyphs of a text item as cairo_show_text would place them, kept by
   // font, text and position; `cr` has the item's font selected.
-  const std::vector<Glyph_line>& glyphs_of(cairo_t* cr, const String_item& item);
+  const Glyph_lines& glyphs_of(cairo_t* cr, const String_item& item);
 
   // The kept frame (cairo_frames.cpp).
   const Box& box_of(const Item& item);
@@ -250,16 +290,20 @@ class Cairo_display : public Image_display, public Frame_surface {
   void for_each_retained_in(const Box& box, F&& f);
   void copy_from_scratch(cairo_surface_t* target, const Box& box);
   // Rasters `box` of `target` again: the background drawn clipped to it,
-  // then the items whole (see cairo_frames.cpp).
+  // then the items whole (see cairo_frames.cpp); `retained` items through
+  // their masks.
   template <class Background, class Items>
-  void raster_rectangle(cairo_surface_t* target, const Box& box, Background&& background,
-                        Items&& items);
+  void raster_rectangle(cairo_surface_t* target, const Box& box, bool retained,
+                        Background&& background, Items&& items);
 
   int width_m;
   int height_m;
   cairo_surface_t* surface_m;
   cairo_surface_t* base_m;
   cairo_surface_t* scratch_m;  // where rectangles are rastered again
+  // Bytes held by shape masks; before the items, which give them back.
+  std::size_t mask_bytes_m = 0;
+  bool keep_masks_m = true;
   Pen pen_m;
   std::map<std::uint64_t, Group> groups_m;
   std::vector<Item> loose_m;        // retained items outside a group
@@ -279,7 +323,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   bool front_whole_m = true;
   // Text extents by font and text: a layout measures the same lines again.
   std::unordered_map<std::string, Text_extent> extents_m;
-  std::unordered_map<std::string, std::vector<Glyph_line>> glyphs_m;
+  std::unordered_map<std::string, std::shared_ptr<const Glyph_lines>> glyphs_m;
   Font_cache fonts_m;
   Xpm_cache bitmaps_m;
 };

@@ -88,7 +88,7 @@ Cairo_display::Box Cairo_display::hull_of(const std::vector<Item>& items) {
 }
 
 void Cairo_display::add(bool retained, Shape shape) {
-  Item item{pen_m, std::move(shape), std::nullopt};
+  Item item{pen_m, std::move(shape), std::nullopt, nullptr, 0};
   if (!retained) {
     immediate_m.push_back(std::move(item));
   } else if (group_key_m) {
@@ -280,7 +280,7 @@ void Cairo_display::copy_from_scratch(cairo_surface_t* target, const Box& box) {
 }
 
 template <class Background, class Items>
-void Cairo_display::raster_rectangle(cairo_surface_t* target, const Box& box,
+void Cairo_display::raster_rectangle(cairo_surface_t* target, const Box& box, bool retained,
                                      Background&& background, Items&& items) {
   cairo_t* cr = cairo_create(scratch_m);
   cairo_save(cr);
@@ -289,7 +289,7 @@ void Cairo_display::raster_rectangle(cairo_surface_t* target, const Box& box,
   background(cr);
   cairo_restore(cr);
   {
-    Painter painter(*this, cr);
+    Painter painter(*this, cr, retained);
     items(painter);
   }
   cairo_destroy(cr);
@@ -298,7 +298,7 @@ void Cairo_display::raster_rectangle(cairo_surface_t* target, const Box& box,
 
 void Cairo_display::raster_base(const Box& box) {
   raster_rectangle(
-      base_m, box,
+      base_m, box, true,
       [&](cairo_t* cr) {
         cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
         cairo_paint(cr);
@@ -315,7 +315,7 @@ void Cairo_display::raster_base(const Box& box) {
 
 void Cairo_display::raster_front(const Box& box) {
   raster_rectangle(
-      surface_m, box,
+      surface_m, box, false,
       [&](cairo_t* cr) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, base_m, 0.0, 0.0);
@@ -389,7 +389,7 @@ void Cairo_display::paint_appended() {
   std::sort(appended_m.begin(), appended_m.end());
   cairo_t* cr = cairo_create(base_m);
   {
-    Painter painter(*this, cr);
+    Painter painter(*this, cr, true);
     for (const std::uint64_t key : appended_m)
       for (const Item& item : groups_m[key].items) {
         painter.paint(item);

@@ -1,6 +1,8 @@
 // The Cairo surface's kept frames: after any sequence of group, pane and
 // immediate changes, the picture rastered again only where things changed
-// is, pixel for pixel, the picture of a fresh surface given the same lists.
+// (the kept shapes painted through their masks) is, pixel for pixel, the
+// picture of a fresh surface given the same lists and drawing every shape
+// from its path.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,7 @@ std::vector<std::uint32_t> pixels(Cairo_display& d) {
 
 std::vector<std::uint32_t> fresh_picture(const Scene& scene) {
   Cairo_display d(side, side);
+  d.keep_shape_masks(false);  // every shape drawn from its path
   for (const auto& [x, level] : scene.panes) put_pane(d, x, level);
   for (const auto& [key, ops] : scene.groups)
     for (const Op& op : ops) apply(d, op, true);
@@ -212,6 +215,33 @@ TEST(Cairo_frames, KeptFramesShowWhatAFreshSurfaceShows) {
 
     ASSERT_EQ(difference(pixels(kept), fresh_picture(scene)), "");
   }
+  // The shapes painted again were painted through their kept masks.
+  EXPECT_GT(kept.kept_mask_bytes(), 0u);
+}
+
+// A window change under many kept shapes of every width and style, some
+// clipped, some reaching past the surface: each new picture under them is
+// what a fresh surface draws.
+TEST(Cairo_frames, KeptShapesOverANewPaneAreTheShapesDrawnAgain) {
+  std::mt19937 random(5);
+  Cairo_display kept(side, side);
+  Scene scene;
+  for (std::uint64_t key = 0; key < 60; ++key) {
+    Op op = random_op(random);
+    op.kind = static_cast<int>(random() % 4);  // geometry only
+    op.width = 1 + static_cast<int>(random() % 4);
+    scene.groups[key] = {op};
+    kept.begin_retained_group(key);
+    apply(kept, op, true);
+    kept.end_retained_group();
+  }
+  for (int level = 0; level < 200; level += 50) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    scene.panes[10] = static_cast<std::uint8_t>(level);
+    put_pane(kept, 10, static_cast<std::uint8_t>(level));
+    ASSERT_EQ(difference(pixels(kept), fresh_picture(scene)), "");
+  }
+  EXPECT_GT(kept.kept_mask_bytes(), 0u);
 }
 
 TEST(Cairo_frames, RetainedCallsOutsideGroupsComeLastAndGoWhenDropped) {
