@@ -482,7 +482,10 @@ void Cairo_display::Painter::paint(const Item& item) {
   // The path is no part of the saved state: text leaves a current point,
   // from which the next arc or ellipse would draw a line of its own.
   cairo_new_path(cr_m);
-  if (retained_m && display_m.paint_masked(cr_m, item, box_m)) return;
+  if (retained_m && display_m.paint_masked(cr_m, item, box_m)) {
+    wrote_pixels_m = true;
+    return;
+  }
   cairo_save(cr_m);
   cairo_set_source_rgb(cr_m, item.pen.red, item.pen.green, item.pen.blue);
   display_m.paint_shape(cr_m, item.pen, item.shape, box_m);
@@ -491,6 +494,8 @@ void Cairo_display::Painter::paint(const Item& item) {
 
 Cairo_display::Painter::~Painter() {
   if (clipped_m) cairo_restore(cr_m);
+  // Cairo is told of the pixels written past it before the target is used.
+  if (wrote_pixels_m) cairo_surface_mark_dirty(cairo_get_target(cr_m));
 }
 
 bool Cairo_display::write_png(const std::string& path, std::string& error) {

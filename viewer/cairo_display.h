@@ -174,20 +174,23 @@ class Cairo_display : public Image_display, public Frame_surface {
       return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
     }
   };
-  // The pixels a retained geometric item covers, at box_of(item).
+  // The pixels a retained geometric item covers: runs of whole pixels,
+  // in surface coordinates.
   class Shape_mask {
    public:
-    // `x`, `y`: where the mask's corner lies in the coordinates the item
-    // is painted in.
-    Shape_mask(cairo_surface_t* surface, double x, double y, std::size_t& kept_bytes);
+    struct Run {
+      int y;
+      int x0;
+      int x1;  // past the last pixel
+    };
+    Shape_mask(std::vector<Run> runs, std::size_t& kept_bytes);
     Shape_mask(const Shape_mask&) = delete;
     Shape_mask& operator=(const Shape_mask&) = delete;
     ~Shape_mask();
-    cairo_pattern_t* pattern() const { return pattern_m; }
+    const std::vector<Run>& runs() const { return runs_m; }
 
    private:
-    cairo_pattern_t* pattern_m;
-    std::size_t bytes_m;
+    std::vector<Run> runs_m;
     std::size_t& kept_bytes_m;  // the display's count of kept mask bytes
   };
   struct Item {
@@ -243,6 +246,7 @@ class Cairo_display : public Image_display, public Frame_surface {
     Cairo_display& display_m;
     cairo_t* cr_m;
     bool retained_m;
+    bool wrote_pixels_m = false;  // masks written straight into the target
     bool clipped_m = false;
     std::optional<QK_Rectangle> clip_m;
     Surface_box box_m;  // what can be seen, in the run's coordinates
@@ -254,6 +258,7 @@ class Cairo_display : public Image_display, public Frame_surface {
   // Paints `item` through its mask, made now when it has none yet; false
   // when the item is not one kept that way (cairo_masks.cpp).
   bool paint_masked(cairo_t* cr, const Item& item, const Surface_box& box);
+  std::shared_ptr<const Shape_mask> make_mask(const Item& item, const Surface_box& box);
   void add(bool retained, Shape shape);
   void add_pane(int x, int y, int width, int height, std::vector<std::uint8_t> pixels,
                 int channels);
