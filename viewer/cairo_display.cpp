@@ -184,7 +184,9 @@ void Cairo_display::get_string_extent(const QK_String& text, int& ascent, int& d
 
 const Cairo_display::Glyph_lines& Cairo_display::glyphs_of(cairo_t* cr, const String_item& item) {
   if (item.glyphs) return *item.glyphs;
-  constexpr std::size_t max_texts = 8192;
+  // Kept texts hold their own glyphs; this finds those of texts drawn anew
+  // each frame (the one being typed, its caret moving), so it stays small.
+  constexpr std::size_t max_texts = 512;
   std::string key =
       extent_key(item.text.font_m, static_cast<char>('0' + item.mode), item.text.text_m);
   key += '\0';
