@@ -56,8 +56,8 @@ class Viewer_session {
   bool app_set_m = false;
 };
 
-// Makes every file the options read (images, the files of series folders,
-// the script, the configuration, the catalog, the CAD report and the
-// presentation state) one that no output of `outputs` may replace: a PNG or
-// records written over the study would lose it.
+// Makes every file the options read (images, the DICOM files of series
+// folders, the script, the configuration, the catalog, the CAD report and
+// the presentation state) one that no output of `outputs` may replace: a
+// PNG or records written over the study would lose it.
 void protect_inputs(const Viewer_options& options, Output_set& outputs);

@@ -1,7 +1,8 @@
 // The output files of a run: replaced all together or not at all under a
 // write layer that fails at each of its calls in turn, targets that are not
-// files refused, links followed, one file never named twice, stale
-// temporaries swept and temporaries removed when a signal ends the process.
+// files refused, links followed, one file never named twice nor an input
+// replaced, stale temporaries swept and temporaries removed when a signal
+// ends the process.
 #include "viewer/output_files.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 
+#include "apps/overlay_viewer/viewer_session.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/atomic_file.h"
 #include "viewer/cairo_display.h"
@@ -306,6 +308,27 @@ TEST_F(Output_files, AnInputIsNeverAnOutput) {
   ASSERT_TRUE(outputs.commit(error)) << error;
   EXPECT_EQ(file_text(dir_.file("study.dcm")), "pixels");
   EXPECT_EQ(file_text(dir_.file("not-there.dcm")), "x");
+}
+
+// The images of a series folder are inputs; records kept beside them are
+// not, so a window or a render can save them there.
+TEST_F(Output_files, ASeriesFolderProtectsItsImagesNotItsOtherFiles) {
+  fs::create_directory(dir_.file("series"));
+  std::string part10(128, '\0');
+  part10 += "DICM";
+  std::ofstream(dir_.file("series/part10.dcm"), std::ios::binary) << part10 << "rest";
+  // Implicit little endian without a preamble: (0008,0005) first.
+  std::ofstream(dir_.file("series/raw.dcm"), std::ios::binary) << std::string("\x08\0\x05\0", 4);
+  std::ofstream(dir_.file("series/records.txt")) << "<overlay_records>\n";
+  Viewer_options options;
+  options.sources.push_back({Image_source::Kind::series, {dir_.file("series")}});
+  Output_set outputs;
+  protect_inputs(options, outputs);
+  auto write = [](Output_stream& out, std::string&) { return out.write("x"); };
+  std::string error;
+  EXPECT_FALSE(outputs.add(dir_.file("series/part10.dcm"), write, error));
+  EXPECT_FALSE(outputs.add(dir_.file("series/raw.dcm"), write, error));
+  EXPECT_TRUE(outputs.add(dir_.file("series/records.txt"), write, error)) << error;
 }
 
 pid_t finished_process() {
