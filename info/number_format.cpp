@@ -14,7 +14,7 @@ constexpr std::string_view floating_conversions = "fFeEgGaA";
 constexpr std::string_view length_characters = "hljztLq";
 constexpr int max_field_digits = static_cast<int>(max_number_text);
 
-// One conversion specification, as read from the format.
+// One conversion ('%' to its conversion character), as read from the format.
 struct Conversion {
   std::size_t begin = 0;  // its '%'
   std::size_t end = 0;    // one past its conversion character
@@ -38,7 +38,7 @@ bool read_digits(std::string_view format, std::size_t& i, std::string& digits) {
   return true;
 }
 
-// Reads the specification whose '%' is at `at`; on failure `error` says why.
+// Reads the conversion whose '%' is at `at`; on failure `error` says why.
 std::optional<Conversion> read_conversion(std::string_view format, std::size_t at,
                                           std::string& error) {
   Conversion c;
@@ -136,15 +136,15 @@ bool format_number(std::string_view format, const Attribute_value& value, std::s
     return false;
   }
 
-  // The same specification with the length that matches the argument passed.
+  // The same conversion with the length that matches the argument passed.
   char conversion = c->conversion;
   const bool huge_unsigned = value.get_type() == Attribute_value::ulong_type &&
                              value.get_ulong() > static_cast<unsigned long>(LLONG_MAX);
   if ((conversion == 'd' || conversion == 'i') && huge_unsigned) conversion = 'u';
   const std::string length = integer_conversion ? "ll" : "";
-  const std::string spec = "%" + c->flags + c->width + c->precision + length + conversion;
+  const std::string directive = "%" + c->flags + c->width + c->precision + length + conversion;
   const std::string rebuilt =
-      std::string(format.substr(0, c->begin)) + spec + std::string(format.substr(c->end));
+      std::string(format.substr(0, c->begin)) + directive + std::string(format.substr(c->end));
 
   if (!integer_conversion) {
     text = print(rebuilt, value.get_double());
