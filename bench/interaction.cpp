@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/tissue_pixels.h"
 #include "host/image_display.h"
 #include "host/pipe_overlay.h"
@@ -50,7 +51,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_clock;
 
 // Heap bytes in use, for the memory an overlay holds.
 long long live_bytes() { return static_cast<long long>(mallinfo2().uordblks); }
@@ -60,10 +61,6 @@ constexpr int image_height = 5120;
 constexpr int pane_width = 640;
 constexpr int pane_height = 800;
 constexpr double pi = 3.14159265358979323846;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 const Pixel_buffer& shared_pixels() {
   static const Pixel_buffer pixels = tissue_pixels(image_width, image_height);
@@ -497,10 +494,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("memory_per_hist_overlay", run_memory)
       ->UseManualTime()
       ->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  print_summary();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, print_summary);
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "host/image_attributes.h"
 #include "host/image_pipeline.h"
 #include "host/stack.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_clock;
 constexpr int slices = 2000;
 constexpr double slice_gap = 0.5;
 constexpr int pane = 512;
@@ -230,7 +231,7 @@ void timed(benchmark::State& state, const std::string& name, Body body) {
   for (auto _ : state) {
     const auto start = Clock::now();
     body();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = ms_since(start);
     state.SetIterationTime(ms / 1000.0);
     best = std::min(best, ms);
   }
@@ -277,7 +278,8 @@ void run_scene(benchmark::State& state, const Target_kind* kind, const std::stri
 }
 
 void print_summary() {
-  std::printf("\nlocalizer lines, 2,000 source slices (best of the runs, ms; ratio to projection):\n");
+  std::printf(
+      "\nlocalizer lines, 2,000 source slices (best of the runs, ms; ratio to projection):\n");
   bool all_met = true;
   for (const Target_kind& kind : targets()) {
     const double base = results()[std::string("projection/") + kind.name];
@@ -311,10 +313,5 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(200);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  print_summary();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, print_summary);
 }

@@ -38,6 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "host/image_data.h"
 #include "measure/disc_spans.h"
 #include "measure/pixel_stats.h"
@@ -259,7 +260,6 @@ void evict_caches() {
 // on the first computation over a shape or on a machine whose cache is
 // smaller than it.
 void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
-  using clock = std::chrono::steady_clock;
   const Bench_image& image = bench_image();
   Pixel_stats_engine engine;
   Value_counts counts;
@@ -274,9 +274,9 @@ void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
   std::fill(best, best + n_timed, 1e30);
   auto time = [cold](auto&& f) {
     if (cold) evict_caches();
-    const auto start = clock::now();
+    const auto start = Bench_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(clock::now() - start).count();
+    return ms_since(start);
   };
   const std::uint16_t* px = image.pixels.data();
   for (auto _ : state) {

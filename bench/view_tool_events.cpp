@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "host/pipe_overlay.h"
 #include "measure/pixel_stats.h"
 #include "overlay/overlay.h"
@@ -38,17 +39,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_clock;
 
 constexpr int image_width = 4096;
 constexpr int image_height = 5120;
 constexpr int pane_width = 640;
 constexpr int pane_height = 800;
 constexpr double target_ms = 4.2;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // 12-bit content with structure at every scale (the window's lookup table
 // sees every value), made once.
@@ -219,10 +216,5 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(60);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  print_summary();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, print_summary);
 }

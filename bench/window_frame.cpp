@@ -27,13 +27,14 @@
 #include "apps/overlay_viewer/render.h"
 #include "apps/overlay_viewer/viewer_session.h"
 #include "apps/overlay_viewer/window_session.h"
+#include "bench/bench_support.h"
 #include "bench/tissue_pixels.h"
 #include "viewer/dicom_writer.h"
 #include "viewer/temporary_files.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Bench_clock;
 
 constexpr int image_width = 4096;
 constexpr int image_height = 5120;
@@ -179,10 +180,6 @@ Scene& scene() {
   return kept;
 }
 
-double ms_of(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 void run_copy(benchmark::State& state) {
   std::vector<std::uint8_t> from(static_cast<std::size_t>(window_width) * window_height * 4, 7);
   std::vector<std::uint8_t> to(from.size());
@@ -190,7 +187,7 @@ void run_copy(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::DoNotOptimize(to.data());
-    const double ms = ms_of(start);
+    const double ms = ms_since(start);
     state.SetIterationTime(ms / 1000.0);
     keep_fastest("copy", ms);
   }
@@ -208,7 +205,7 @@ void run_drag(benchmark::State& state) {
     for (int i = 1; i <= steps; ++i) {
       const Clock::time_point start = Clock::now();
       s.event(pointer(Window_event::Kind::motion, 570 + i, 400 + i / 2));
-      const double ms = ms_of(start);
+      const double ms = ms_since(start);
       slowest = std::max(slowest, ms);
       total += ms;
     }
@@ -217,16 +214,16 @@ void run_drag(benchmark::State& state) {
     const std::size_t steps_before = s.steps();
     Clock::time_point start = Clock::now();
     s.event(pointer(Window_event::Kind::release, 570 + steps, 400 + steps / 2));
-    keep_fastest("release", ms_of(start));
+    keep_fastest("release", ms_since(start));
     if (s.steps() != steps_before + 1) state.SkipWithError("the drag moved nothing");
     s.event(modifier(Window_key::ctrl, true));
     start = Clock::now();
     s.event(key('z'));
-    keep_fastest("undo", ms_of(start));
+    keep_fastest("undo", ms_since(start));
     s.event(modifier(Window_key::shift, true));
     start = Clock::now();
     s.event(key('z'));
-    keep_fastest("redo", ms_of(start));
+    keep_fastest("redo", ms_since(start));
     s.event(modifier(Window_key::shift, false));
     s.event(key('z'));  // back where the vertex was, for the next round
     s.event(modifier(Window_key::ctrl, false));
@@ -261,10 +258,5 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(5);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  print_summary();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(argc, argv, print_summary);
 }
