@@ -7,8 +7,9 @@
 //   engine        scan conversion + Pixel_stats_engine, no value counts
 //   engine_counts the same with the value counts (for the histogram)
 //   limit         the tightest read of exactly the same pixels from
-//                 precomputed spans, vectorised, with and without
-//                 prefetching: the faster of the two is the limit
+//                 precomputed spans, vectorised (AVX2, and AVX-512 where the
+//                 processor has it, as the engine then has), with and
+//                 without prefetching: the fastest of these is the limit
 //   floor         one table increment per pixel of the same spans into a
 //                 table of the same size (4,096 entries for 12 bits), with
 //                 and without prefetching, the faster: what counting costs
@@ -212,6 +213,105 @@ __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixe
   return total;
 }
 
+// The same read with AVX-512, 32 lanes a vector, on processors that have it:
+// the engine uses those instructions there, so the limit is allowed them too.
+// (GCC 12's AVX-512 intrinsics start from an undefined vector, which its own
+// flow analysis reports as maybe uninitialised.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) inline __m512i load_flipped(const std::uint16_t* p,
+                                                                        __m512i flip) {
+  return _mm512_xor_si512(_mm512_loadu_si512(p), flip);
+}
+
+template <bool Prefetch>
+__attribute__((target("avx2,avx512f,avx512bw"))) std::int64_t sum_spans_512(
+    const std::uint16_t* pixels, const Pixel_span_list& spans) {
+  const __m512i flip = _mm512_set1_epi16(-32768);
+  const __m512i ones = _mm512_set1_epi16(1);
+  constexpr int piece = 1024;
+  std::int64_t total = 0;
+  Span_prefetcher prefetcher(pixels, image_width, image_height, 2, spans.data(),
+                             spans.data() + spans.size());
+  for (const Pixel_span& s : spans) {
+    const std::uint16_t* row = pixels + static_cast<std::size_t>(s.y) * image_width;
+    for (int x = s.x_begin; x <= s.x_end; x += piece) {
+      const std::uint16_t* p = row + x;
+      const int n = std::min(piece, s.x_end - x + 1);
+      if constexpr (Prefetch) prefetcher.before_reading(2 * n);
+      __m512i a0 = _mm512_setzero_si512();
+      __m512i a1 = a0;
+      __m512i a2 = a0;
+      __m512i a3 = a0;
+      int i = 0;
+      for (; i + 128 <= n; i += 128) {
+        a0 = _mm512_add_epi32(a0, _mm512_madd_epi16(load_flipped(p + i, flip), ones));
+        a1 = _mm512_add_epi32(a1, _mm512_madd_epi16(load_flipped(p + i + 32, flip), ones));
+        a2 = _mm512_add_epi32(a2, _mm512_madd_epi16(load_flipped(p + i + 64, flip), ones));
+        a3 = _mm512_add_epi32(a3, _mm512_madd_epi16(load_flipped(p + i + 96, flip), ones));
+      }
+      for (; i + 32 <= n; i += 32)
+        a0 = _mm512_add_epi32(a0, _mm512_madd_epi16(load_flipped(p + i, flip), ones));
+      std::int64_t sum = 32768LL * i + _mm512_reduce_add_epi32(_mm512_add_epi32(
+                                           _mm512_add_epi32(a0, a1), _mm512_add_epi32(a2, a3)));
+      if (i + 16 <= n) {
+        const __m256i v =
+            _mm256_madd_epi16(load_flipped(p + i, _mm256_set1_epi16(-32768)), _mm256_set1_epi16(1));
+        alignas(32) std::int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+        sum += 32768LL * 16;
+        for (const std::int32_t lane : lanes) sum += lane;
+        i += 16;
+      }
+      for (; i < n; ++i) sum += p[i];
+      total += sum;
+    }
+  }
+  return total;
+}
+
+#pragma GCC diagnostic pop
+
+// The ways of reading the spans the limit is the fastest of.
+enum class Read { avx2, avx2_prefetch, avx512, avx512_prefetch };
+
+std::vector<Read> limit_reads() {
+  std::vector<Read> reads{Read::avx2, Read::avx2_prefetch};
+  if (__builtin_cpu_supports("avx512bw")) {
+    reads.push_back(Read::avx512);
+    reads.push_back(Read::avx512_prefetch);
+  }
+  return reads;
+}
+
+const char* read_name(Read read) {
+  switch (read) {
+    case Read::avx2:
+      return "limit_plain";
+    case Read::avx2_prefetch:
+      return "limit";
+    case Read::avx512:
+      return "limit_512_plain";
+    case Read::avx512_prefetch:
+      return "limit_512";
+  }
+  return "";
+}
+
+std::int64_t read_spans(Read read, const std::uint16_t* pixels, const Pixel_span_list& spans) {
+  switch (read) {
+    case Read::avx2:
+      return sum_spans<false>(pixels, spans);
+    case Read::avx2_prefetch:
+      return sum_spans<true>(pixels, spans);
+    case Read::avx512:
+      return sum_spans_512<false>(pixels, spans);
+    case Read::avx512_prefetch:
+      return sum_spans_512<true>(pixels, spans);
+  }
+  return 0;
+}
+
 // The least that counting values costs: one increment per pixel of the
 // same spans into a table of the engine's size (one entry per value the
 // stored bits allow), plainly, no statistics. The table is never cleared;
@@ -234,14 +334,12 @@ std::int64_t count_floor(const std::uint16_t* pixels, const Pixel_span_list& spa
   return t[2048];
 }
 
-void run_limit(benchmark::State& state, const Shape& shape, bool prefetch) {
+void run_limit(benchmark::State& state, const Shape& shape, Read read) {
   const Bench_image& image = bench_image();
   Polygon_scanner scanner;
   Pixel_span_list spans;
   spans_of(shape, scanner, edges_of(shape), spans);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(prefetch ? sum_spans<true>(image.pixels.data(), spans)
-                                      : sum_spans<false>(image.pixels.data(), spans));
+  for (auto _ : state) benchmark::DoNotOptimize(read_spans(read, image.pixels.data(), spans));
   state.counters["pixels"] = static_cast<double>(span_pixel_count(spans));
 }
 
@@ -251,65 +349,6 @@ void evict_caches() {
   static std::vector<std::uint64_t> sweep(96u * 1024u * 1024u / sizeof(std::uint64_t));
   for (std::size_t i = 0; i < sweep.size(); i += 8) sweep[i] += i;
   benchmark::DoNotOptimize(sweep.data());
-}
-
-// The engine, the read limits and the counting floors measured in turns,
-// the fastest of each kept, so that a disturbance of the machine hits all
-// alike; the ratios are reported as counters. With `cold`, each timed call
-// starts with the caches evicted: the pixels then come from main memory, as
-// on the first computation over a shape or on a machine whose cache is
-// smaller than it.
-void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
-  const Bench_image& image = bench_image();
-  Pixel_stats_engine engine;
-  Value_counts counts;
-  Polygon_scanner scanner;
-  Pixel_span_list spans;
-  Pixel_span_list limit_spans;
-  const std::vector<QK_Line> edges = edges_of(shape);
-  spans_of(shape, scanner, edges, limit_spans);
-  std::vector<std::uint32_t> table(table_size, 0);
-  enum { limit_pf, limit_plain, engine_plain, engine_counts, floor_pf, floor_plain, n_timed };
-  double best[n_timed];
-  std::fill(best, best + n_timed, 1e30);
-  auto time = [cold](auto&& f) {
-    if (cold) evict_caches();
-    const auto start = Bench_clock::now();
-    f();
-    return ms_since(start);
-  };
-  const std::uint16_t* px = image.pixels.data();
-  for (auto _ : state) {
-    best[limit_pf] = std::min(
-        best[limit_pf], time([&] { benchmark::DoNotOptimize(sum_spans<true>(px, limit_spans)); }));
-    best[limit_plain] =
-        std::min(best[limit_plain],
-                 time([&] { benchmark::DoNotOptimize(sum_spans<false>(px, limit_spans)); }));
-    best[engine_plain] =
-        std::min(best[engine_plain], time([&] {
-                   spans_of(shape, scanner, edges, spans);
-                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, nullptr));
-                 }));
-    best[engine_counts] =
-        std::min(best[engine_counts], time([&] {
-                   spans_of(shape, scanner, edges, spans);
-                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
-                 }));
-    best[floor_pf] = std::min(best[floor_pf], time([&] {
-                                benchmark::DoNotOptimize(count_floor<true>(px, limit_spans, table));
-                              }));
-    best[floor_plain] = std::min(
-        best[floor_plain],
-        time([&] { benchmark::DoNotOptimize(count_floor<false>(px, limit_spans, table)); }));
-  }
-  const double limit = std::min(best[limit_pf], best[limit_plain]);
-  const double floor = std::min(best[floor_pf], best[floor_plain]);
-  state.counters["engine/limit"] = best[engine_plain] / limit;
-  state.counters["counts/limit"] = best[engine_counts] / limit;
-  state.counters["counts/floor"] = best[engine_counts] / floor;
-  state.counters["floor/limit"] = floor / limit;
-  state.counters["limit_ms"] = limit;
-  state.counters["prefetch_helps"] = best[limit_pf] < best[limit_plain] ? 1.0 : 0.0;
 }
 
 // The shape's bounding box, limited to the image.
@@ -374,6 +413,77 @@ Opencv_result opencv_statistics(const cv::Mat& image, const Shape& shape, const 
   const float* ranges[] = {range};
   cv::calcHist(&roi, 1, channels, mask, r.hist, 1, hist_size, ranges);
   return r;
+}
+
+// The engine, the read limits, the counting floors and (warm only, on every
+// tenth turn: it takes ten times as long) OpenCV measured in turns, the
+// fastest of each kept, so that a disturbance of the machine hits all
+// alike; the ratios are reported as counters. With `cold`, each timed call
+// starts with the caches evicted: the pixels then come from main memory, as
+// on the first computation over a shape or on a machine whose cache is
+// smaller than it.
+void run_paired(benchmark::State& state, const Shape& shape, bool cold) {
+  const Bench_image& image = bench_image();
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  Polygon_scanner scanner;
+  Pixel_span_list spans;
+  Pixel_span_list limit_spans;
+  const std::vector<QK_Line> edges = edges_of(shape);
+  spans_of(shape, scanner, edges, limit_spans);
+  std::vector<std::uint32_t> table(table_size, 0);
+  const cv::Mat cv_image = image.mat();
+  const cv::Rect box = bounding_box(shape);
+  cv::Mat mask(box.height, box.width, CV_8UC1);
+  int turn = 0;
+  const std::vector<Read> reads = limit_reads();
+  std::vector<double> best_read(reads.size(), 1e30);
+  enum { engine_plain, engine_counts, floor_pf, floor_plain, opencv, n_timed };
+  double best[n_timed];
+  std::fill(best, best + n_timed, 1e30);
+  auto time = [cold](auto&& f) {
+    if (cold) evict_caches();
+    const auto start = Bench_clock::now();
+    f();
+    return ms_since(start);
+  };
+  const std::uint16_t* px = image.pixels.data();
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < reads.size(); ++k)
+      best_read[k] =
+          std::min(best_read[k],
+                   time([&] { benchmark::DoNotOptimize(read_spans(reads[k], px, limit_spans)); }));
+    best[engine_plain] =
+        std::min(best[engine_plain], time([&] {
+                   spans_of(shape, scanner, edges, spans);
+                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, nullptr));
+                 }));
+    best[engine_counts] =
+        std::min(best[engine_counts], time([&] {
+                   spans_of(shape, scanner, edges, spans);
+                   benchmark::DoNotOptimize(engine.compute(image.grid(), spans, {}, &counts));
+                 }));
+    best[floor_pf] = std::min(best[floor_pf], time([&] {
+                                benchmark::DoNotOptimize(count_floor<true>(px, limit_spans, table));
+                              }));
+    best[floor_plain] = std::min(
+        best[floor_plain],
+        time([&] { benchmark::DoNotOptimize(count_floor<false>(px, limit_spans, table)); }));
+    if (!cold && turn++ % 10 == 0)
+      best[opencv] = std::min(best[opencv], time([&] {
+                                const Opencv_result r =
+                                    opencv_statistics(cv_image, shape, box, mask);
+                                benchmark::DoNotOptimize(r.hist.data);
+                              }));
+  }
+  const double limit = *std::min_element(best_read.begin(), best_read.end());
+  const double floor = std::min(best[floor_pf], best[floor_plain]);
+  state.counters["engine/limit"] = best[engine_plain] / limit;
+  state.counters["counts/limit"] = best[engine_counts] / limit;
+  state.counters["counts/floor"] = best[engine_counts] / floor;
+  state.counters["floor/limit"] = floor / limit;
+  state.counters["limit_ms"] = limit;
+  if (!cold) state.counters["opencv/counts"] = best[opencv] / best[engine_counts];
 }
 
 void run_opencv(benchmark::State& state, const Shape& shape) {
@@ -467,9 +577,11 @@ std::vector<Check_row> check_results() {
                     {plain.count, static_cast<std::int64_t>(plain.total),
                      static_cast<int>(plain.minimum), static_cast<int>(plain.maximum)},
                     true});
-    Tally limit{span_pixel_count(spans), sum_spans<false>(image.pixels.data(), spans),
-                engine_tally.minimum, engine_tally.maximum};
-    rows.push_back({s.name, "limit (sum)", limit, true});
+    for (const Read read : limit_reads()) {
+      const Tally limit{span_pixel_count(spans), read_spans(read, image.pixels.data(), spans),
+                        engine_tally.minimum, engine_tally.maximum};
+      rows.push_back({s.name, std::string(read_name(read)) + " (sum)", limit, true});
+    }
 
     const cv::Rect box = bounding_box(s);
     cv::Mat mask(box.height, box.width, CV_8UC1);
@@ -563,7 +675,9 @@ void print_summary(const Summary_reporter& r) {
   };
   std::vector<Target_result> targets;
   for (const Shape& s : shapes()) {
-    const double limit = std::min(r.time(s.name + "/limit"), r.time(s.name + "/limit_plain"));
+    double limit = 1e30;
+    for (const Read read : limit_reads())
+      limit = std::min(limit, r.time(s.name + "/" + read_name(read)));
     const double engine = r.time(s.name + "/engine");
     const double counts = r.time(s.name + "/engine_counts");
     const double opencv = r.time(s.name + "/opencv");
@@ -572,22 +686,23 @@ void print_summary(const Summary_reporter& r) {
     const double paired_counts = r.counter(s.name + "/paired:counts/limit");
     const double paired_floor = r.counter(s.name + "/paired:floor/limit");
     const double counts_floor = r.counter(s.name + "/paired:counts/floor");
+    const double paired_opencv = r.counter(s.name + "/paired:opencv/counts");
     if (limit <= 0.0 || engine <= 0.0 || counts <= 0.0) continue;
     std::printf(
         "%-12s %8.3f %8.3f %8.3f %8.2f %9.1f | %7.2f %7.2f %7.2f %7.2f | %7.1f %7.1f %6.0f\n",
         s.name.c_str(), limit, engine, counts, opencv, per_pixel, paired_engine, paired_counts,
-        paired_floor, counts_floor, opencv / engine, opencv / counts, per_pixel / counts);
+        paired_floor, counts_floor, opencv / engine, paired_opencv, per_pixel / counts);
     if (!s.large) continue;
     targets.push_back({s.name + ": without counts / limit", paired_engine, 1.5, true});
     targets.push_back({s.name + ": with counts / counting floor", counts_floor, 1.1, true});
-    targets.push_back({s.name + ": OpenCV / engine with counts", opencv / counts, 10.0, false});
+    targets.push_back({s.name + ": OpenCV / engine with counts", paired_opencv, 10.0, false});
   }
   std::printf(
       "(times: fastest repetition, ms per call, single thread. Ratios eng/lim, cnt/lim, flr/lim,\n"
       " cnt/flr: engine, engine with value counts and the bare counting loop (flr) against the\n"
-      " read limit, and the engine with counts against that loop, timed in turns, fastest of "
-      "each;\n"
-      " limit and floor are the faster of with and without prefetching)\n");
+      " read limit, and the engine with counts against that loop; cv/cnt: OpenCV against the\n"
+      " engine with counts; all timed in turns, fastest of each; limit and floor are the faster\n"
+      " of with and without prefetching; cv/eng from the separate runs)\n");
   std::printf("\nwith the caches evicted before each call (pixels from main memory):\n");
   std::printf("%-12s %7s %7s %7s %7s\n", "shape", "eng/lim", "cnt/lim", "flr/lim", "cnt/flr");
   for (const Shape& s : shapes()) {
@@ -627,10 +742,10 @@ int main(int argc, char** argv) {
   bench_image();
   constexpr int repetitions = 5;
   for (const Shape& s : shapes()) {
-    repeated(benchmark::RegisterBenchmark((s.name + "/limit").c_str(), run_limit, s, true),
-             repetitions);
-    repeated(benchmark::RegisterBenchmark((s.name + "/limit_plain").c_str(), run_limit, s, false),
-             repetitions);
+    for (const Read read : limit_reads())
+      repeated(benchmark::RegisterBenchmark((s.name + "/" + read_name(read)).c_str(), run_limit, s,
+                                            read),
+               repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/spans").c_str(), run_spans, s), repetitions);
     repeated(benchmark::RegisterBenchmark((s.name + "/engine").c_str(), run_engine, s, false),
              repetitions);

@@ -49,6 +49,7 @@ struct Kernels {
 
 Kernels sse2_kernels();
 Kernels avx2_kernels();
+Kernels avx512_kernels();
 // The best set the processor runs.
 const Kernels& best_kernels();
 

@@ -11,6 +11,7 @@ namespace pixel_kernels {
 const Kernels& best_kernels() {
   static const Kernels chosen = [] {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx512bw")) return avx512_kernels();
     if (__builtin_cpu_supports("avx2")) return avx2_kernels();
 #endif
     return sse2_kernels();

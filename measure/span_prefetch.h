@@ -1,10 +1,15 @@
-// Software prefetch that runs a fixed number of bytes ahead of a loop
-// reading the pixels of a span list. Each span starts a new stream in
-// memory, which the hardware prefetcher only picks up after its first
-// misses; on short spans that is most of the span. Asking early for the
-// cache lines of the spans ahead keeps enough reads in flight. Spans long
-// enough for the hardware to stream them on its own (half a region of a
-// mammogram) are left to it: there the prefetches only cost.
+// Software prefetch that runs a number of bytes ahead of a loop reading the
+// pixels of a span list. Each span starts a new stream in memory, which the
+// hardware prefetcher only picks up after its first misses; on short spans
+// that is most of the span, so the lines a little ahead are asked for early.
+// Long spans of a list that fits the inner caches are streamed by the
+// hardware on its own: there the prefetches only cost. A list larger than a
+// second-level cache comes from the last-level cache or from memory, and
+// there the hardware's streams stay too short to keep the loop fed (the
+// counting loop above all, whose table updates fill the out-of-order
+// window): its lines are asked for far ahead, long spans included. The
+// distance is reached gradually, so that a list just above the limit does
+// not start with a burst of requests.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +18,15 @@
 
 class Span_prefetcher {
  public:
-  // Bytes asked for ahead of the reading.
-  static constexpr std::int64_t distance = 4096;
+  // Bytes asked for ahead of the reading of short spans.
+  static constexpr std::int64_t near_distance = 4096;
   // Spans of this many bytes on average are streamed by the hardware.
   static constexpr std::int64_t streamed_span = 1024;
+  // Lists of at least this many bytes are read from beyond the second-level
+  // cache; their lines are asked for far_distance bytes ahead, well within
+  // what a second-level cache holds.
+  static constexpr std::int64_t far_list = std::int64_t{4} << 20;
+  static constexpr std::int64_t far_distance = std::int64_t{128} << 10;
 
   Span_prefetcher(const void* bits, int width, int height, int bytes_per_pixel,
                   const Pixel_span* first, const Pixel_span* last)
@@ -30,15 +40,20 @@ class Span_prefetcher {
     for (const Pixel_span* s = first; s != last; ++s)
       pixels += static_cast<std::int64_t>(s->x_end) - s->x_begin + 1;
     const std::int64_t spans = last - first;
-    off_m = spans > 0 && pixels * bytes_per_pixel >= streamed_span * spans;
+    const std::int64_t bytes = pixels * bytes_per_pixel;
+    if (bytes >= far_list)
+      distance_m = far_distance;
+    else if (spans > 0 && bytes >= streamed_span * spans)
+      distance_m = 0;
   }
 
-  // Called before `bytes` more bytes are read: asks for the lines up to
-  // `distance` bytes beyond them.
+  // Called before `bytes` more bytes are read: asks for the lines up to the
+  // reach beyond them. The reach starts near and grows by what is read.
   [[gnu::always_inline]] void before_reading(std::int64_t bytes) {
-    if (off_m) return;
+    if (distance_m == 0) return;
     ahead_m -= bytes;
-    while (ahead_m < distance) {
+    reach_m = reach_m + bytes < distance_m ? reach_m + bytes : distance_m;
+    while (ahead_m < reach_m) {
       if (line_m >= end_m && !next_span()) return;
       __builtin_prefetch(reinterpret_cast<const void*>(line_m));
       line_m += 64;
@@ -79,8 +94,9 @@ class Span_prefetcher {
   int bytes_per_pixel_m;
   const Pixel_span* next_m;
   const Pixel_span* last_m;
-  std::uintptr_t line_m = 0;  // next line to ask for
-  std::uintptr_t end_m = 0;   // end of the span being asked for
-  std::int64_t ahead_m = 0;   // bytes asked for beyond the reading
-  bool off_m = false;         // the spans are left to the hardware
+  std::uintptr_t line_m = 0;                // next line to ask for
+  std::uintptr_t end_m = 0;                 // end of the span being asked for
+  std::int64_t ahead_m = 0;                 // bytes asked for beyond the reading
+  std::int64_t distance_m = near_distance;  // 0: the spans are left to the hardware
+  std::int64_t reach_m = near_distance;     // grows to distance_m
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -238,43 +239,57 @@ INSTANTIATE_TEST_SUITE_P(Values, Extreme_runs,
                            return std::string(info.param.name);
                          });
 
+// The instruction sets this processor runs, SSE2 first.
+std::vector<pixel_kernels::Kernels> runnable_kernel_sets() {
+  std::vector<pixel_kernels::Kernels> sets{pixel_kernels::sse2_kernels()};
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) sets.push_back(pixel_kernels::avx2_kernels());
+  if (__builtin_cpu_supports("avx512bw")) sets.push_back(pixel_kernels::avx512_kernels());
+#endif
+  return sets;
+}
+
 TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   std::mt19937 random(3);
   for (int type :
        {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
-    const Test_image image = random_image(type, 100, 30, random);
-    // Runs of every length around the vector widths, some clipped.
+    const Test_image image = random_image(type, 300, 30, random);
+    // Runs of every length around the vector widths and four-vector turns
+    // of each set, some clipped.
     Pixel_span_list spans;
-    for (int y = 0; y < 30; ++y) spans.push_back({y, y - 3, 2 * y + (y % 4)});
+    for (int y = 0; y < 30; ++y) spans.push_back({y, y - 3, 9 * y + (y % 4)});
+    const std::vector<pixel_kernels::Kernels> sets = runnable_kernel_sets();
     pixel_kernels::Sums a;
-    pixel_kernels::Sums b;
-    pixel_kernels::sse2_kernels().sums(image.grid(), spans.data(), spans.data() + spans.size(), a);
-    pixel_kernels::avx2_kernels().sums(image.grid(), spans.data(), spans.data() + spans.size(), b);
-    EXPECT_EQ(a.count, b.count);
-    EXPECT_EQ(a.sum, b.sum);
-    EXPECT_TRUE(a.sum2 == b.sum2);
-    EXPECT_EQ(a.minimum, b.minimum);
-    EXPECT_EQ(a.maximum, b.maximum);
+    sets[0].sums(image.grid(), spans.data(), spans.data() + spans.size(), a);
     std::vector<std::uint32_t> ta(65536, 0);
-    std::vector<std::uint32_t> tb(65536, 0);
-    int lo_a = 65536, hi_a = -1, lo_b = 65536, hi_b = -1;
-    pixel_kernels::sse2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
-                                        ta.data(), lo_a, hi_a);
-    pixel_kernels::avx2_kernels().count(image.grid(), spans.data(), spans.data() + spans.size(),
-                                        tb.data(), lo_b, hi_b);
-    EXPECT_EQ(ta, tb);
+    int lo_a = 65536, hi_a = -1;
+    sets[0].count(image.grid(), spans.data(), spans.data() + spans.size(), ta.data(), lo_a, hi_a);
     // The range touched is exactly that of the values counted.
     const int offset = type == Pixel_storage::signed_16 ? 32768 : 0;
     EXPECT_EQ(lo_a, a.minimum + offset);
     EXPECT_EQ(hi_a, a.maximum + offset);
-    EXPECT_EQ(lo_b, lo_a);
-    EXPECT_EQ(hi_b, hi_a);
+    for (std::size_t k = 1; k < sets.size(); ++k) {
+      SCOPED_TRACE(k);
+      pixel_kernels::Sums b;
+      sets[k].sums(image.grid(), spans.data(), spans.data() + spans.size(), b);
+      EXPECT_EQ(a.count, b.count);
+      EXPECT_EQ(a.sum, b.sum);
+      EXPECT_TRUE(a.sum2 == b.sum2);
+      EXPECT_EQ(a.minimum, b.minimum);
+      EXPECT_EQ(a.maximum, b.maximum);
+      std::vector<std::uint32_t> tb(65536, 0);
+      int lo_b = 65536, hi_b = -1;
+      sets[k].count(image.grid(), spans.data(), spans.data() + spans.size(), tb.data(), lo_b, hi_b);
+      EXPECT_EQ(ta, tb);
+      EXPECT_EQ(lo_b, lo_a);
+      EXPECT_EQ(hi_b, hi_a);
+    }
   }
 }
 
 // Tables sized to the stored bits count what the whole-range table counts,
 // also when a host's pixels break their stored bits (the table then gives
-// way to the whole range), with both instruction sets.
+// way to the whole range), with every instruction set.
 struct Stored_bits_case {
   const char* name;
   int type;
@@ -310,7 +325,7 @@ TEST_P(Stored_bits, SmallTablesCountWhatTheWholeRangeCounts) {
   EXPECT_DOUBLE_EQ(stats.deviation, expected.deviation);
 
   const bool fits = c.rogue >= c.low && c.rogue <= c.high;
-  for (const auto& kernels : {pixel_kernels::sse2_kernels(), pixel_kernels::avx2_kernels()}) {
+  for (const pixel_kernels::Kernels& kernels : runnable_kernel_sets()) {
     const std::size_t entries = std::size_t{1} << pixel_kernels::table_bits(small);
     std::vector<std::uint32_t> table(entries * pixel_kernels::table_count(small), 0);
     int lowest = 1 << 16;
@@ -404,8 +419,7 @@ TEST_P(Value_contents, VectorSumsAreExact) {
     image.set((late.x_begin + late.x_end) / 2, late.y, c.outlier);
   }
   const pixel_kernels::Sums expected = exact_sums(image, spans);
-  for (const pixel_kernels::Kernels& kernels :
-       {pixel_kernels::sse2_kernels(), pixel_kernels::avx2_kernels()}) {
+  for (const pixel_kernels::Kernels& kernels : runnable_kernel_sets()) {
     pixel_kernels::Sums sums;
     kernels.sums(image.grid(), spans.data(), spans.data() + spans.size(), sums);
     EXPECT_EQ(sums.count, expected.count);
@@ -439,6 +453,41 @@ INSTANTIATE_TEST_SUITE_P(
         Content_case{"s16_full_range", Pixel_storage::signed_16, -32768, 32767, 0, no_outlier},
         Content_case{"u8_full_range", Pixel_storage::unsigned_8, 0, 255, 255, no_outlier}),
     [](const testing::TestParamInfo<Content_case>& info) { return std::string(info.param.name); });
+
+// A region of more bytes than a second-level cache holds is read with its
+// lines asked for far ahead, across spans of every length: the results stay
+// exact, with and without counts, for every instruction set.
+TEST(Pixel_stats, RegionsBeyondTheInnerCachesAreExact) {
+  std::mt19937 random(17);
+  Test_image image = make_image(Pixel_storage::unsigned_16, 2400, 1100);
+  std::uniform_int_distribution<int> value(0, 4095);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) image.set(x, y, value(random));
+  Pixel_grid grid = image.grid();
+  grid.bits_stored = 12;
+  Pixel_span_list spans;
+  for (int y = 0; y < image.height; ++y) {
+    const int x0 = static_cast<int>(random() % 300);
+    spans.push_back({y, x0, std::min(x0 + 1800 + static_cast<int>(random() % 700), 2380)});
+    if (y % 7 == 0) spans.push_back({y, 2390, 2390 + y % 9});
+  }
+  ASSERT_GE(span_pixel_count(spans) * 2, Span_prefetcher::far_list);
+  const pixel_kernels::Sums expected = exact_sums(image, spans);
+  for (const pixel_kernels::Kernels& kernels : runnable_kernel_sets()) {
+    pixel_kernels::Sums sums;
+    kernels.sums(grid, spans.data(), spans.data() + spans.size(), sums);
+    EXPECT_EQ(sums.count, expected.count);
+    EXPECT_EQ(sums.sum, expected.sum);
+    EXPECT_TRUE(sums.sum2 == expected.sum2);
+    EXPECT_EQ(sums.minimum, expected.minimum);
+    EXPECT_EQ(sums.maximum, expected.maximum);
+  }
+  Pixel_stats_engine engine;
+  Value_counts counts;
+  const Reference ref = two_pass(image, spans, {1.0, 0.0});
+  expect_equal_stats(engine.compute(grid, spans, {1.0, 0.0}, &counts), ref.stats);
+  EXPECT_EQ(counts_of(counts), ref.counts);
+}
 
 TEST(Pixel_stats, EqualsTheTwoPassReferenceOnRandomShapes) {
   std::mt19937 random(5);
