@@ -215,6 +215,9 @@ __attribute__((target("avx2"))) std::int64_t sum_spans(const std::uint16_t* pixe
 
 // The same read with AVX-512, 32 lanes a vector, on processors that have it:
 // the engine uses those instructions there, so the limit is allowed them too.
+// Each read is one whole function for its instruction set: a span loop
+// shared by both, calling a piece sum per set, read the circle of radius 500
+// 40 % slower, which would leave the limit less tight.
 // (GCC 12's AVX-512 intrinsics start from an undefined vector, which its own
 // flow analysis reports as maybe uninitialised.)
 #pragma GCC diagnostic push

@@ -71,21 +71,14 @@ struct Simd {
   static std::uint64_t hsum_u64(V v) {
     return static_cast<std::uint64_t>(_mm512_reduce_add_epi64(v));
   }
+  // The two halves folded, then widened to 32 bits for the reductions.
   static int hmin16(V v) {
     const __m256i h = _mm256_min_epi16(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
-    __m128i m = _mm_min_epi16(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0x4E));
-    m = _mm_min_epi16(m, _mm_shuffle_epi32(m, 0xB1));
-    m = _mm_min_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
-    return static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
+    return _mm512_reduce_min_epi32(_mm512_cvtepi16_epi32(h));
   }
   static int hmax16(V v) {
     const __m256i h = _mm256_max_epi16(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
-    __m128i m = _mm_max_epi16(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
-    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0x4E));
-    m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
-    m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
-    return static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
+    return _mm512_reduce_max_epi32(_mm512_cvtepi16_epi32(h));
   }
 };
 

@@ -239,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(Values, Extreme_runs,
                            return std::string(info.param.name);
                          });
 
+void expect_equal_sums(const pixel_kernels::Sums& actual, const pixel_kernels::Sums& expected) {
+  EXPECT_EQ(actual.count, expected.count);
+  EXPECT_EQ(actual.sum, expected.sum);
+  EXPECT_TRUE(actual.sum2 == expected.sum2);
+  EXPECT_EQ(actual.minimum, expected.minimum);
+  EXPECT_EQ(actual.maximum, expected.maximum);
+}
+
 // The instruction sets this processor runs, SSE2 first.
 std::vector<pixel_kernels::Kernels> runnable_kernel_sets() {
   std::vector<pixel_kernels::Kernels> sets{pixel_kernels::sse2_kernels()};
@@ -272,11 +280,7 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
       SCOPED_TRACE(k);
       pixel_kernels::Sums b;
       sets[k].sums(image.grid(), spans.data(), spans.data() + spans.size(), b);
-      EXPECT_EQ(a.count, b.count);
-      EXPECT_EQ(a.sum, b.sum);
-      EXPECT_TRUE(a.sum2 == b.sum2);
-      EXPECT_EQ(a.minimum, b.minimum);
-      EXPECT_EQ(a.maximum, b.maximum);
+      expect_equal_sums(b, a);
       std::vector<std::uint32_t> tb(65536, 0);
       int lo_b = 65536, hi_b = -1;
       sets[k].count(image.grid(), spans.data(), spans.data() + spans.size(), tb.data(), lo_b, hi_b);
@@ -422,11 +426,7 @@ TEST_P(Value_contents, VectorSumsAreExact) {
   for (const pixel_kernels::Kernels& kernels : runnable_kernel_sets()) {
     pixel_kernels::Sums sums;
     kernels.sums(image.grid(), spans.data(), spans.data() + spans.size(), sums);
-    EXPECT_EQ(sums.count, expected.count);
-    EXPECT_EQ(sums.sum, expected.sum);
-    EXPECT_TRUE(sums.sum2 == expected.sum2);
-    EXPECT_EQ(sums.minimum, expected.minimum);
-    EXPECT_EQ(sums.maximum, expected.maximum);
+    expect_equal_sums(sums, expected);
   }
   Pixel_stats_engine engine;
   expect_equal_stats(engine.compute(image.grid(), spans, {0.5, -3.0}),
@@ -476,11 +476,7 @@ TEST(Pixel_stats, RegionsBeyondTheInnerCachesAreExact) {
   for (const pixel_kernels::Kernels& kernels : runnable_kernel_sets()) {
     pixel_kernels::Sums sums;
     kernels.sums(grid, spans.data(), spans.data() + spans.size(), sums);
-    EXPECT_EQ(sums.count, expected.count);
-    EXPECT_EQ(sums.sum, expected.sum);
-    EXPECT_TRUE(sums.sum2 == expected.sum2);
-    EXPECT_EQ(sums.minimum, expected.minimum);
-    EXPECT_EQ(sums.maximum, expected.maximum);
+    expect_equal_sums(sums, expected);
   }
   Pixel_stats_engine engine;
   Value_counts counts;
