@@ -1,5 +1,5 @@
 // The statistics loops for AVX2, compiled for that target in this file only
-// and used when the processor has it (pixel_kernels.cpp chooses).
+// and used when the processor has it (best_kernels in pixel_stats.cpp chooses).
 #include <cstdint>
 #include <type_traits>
 

@@ -1,8 +1,8 @@
 // The statistics loops for AVX-512 (the byte and word instructions), compiled
 // for that target in this file only and used when the processor has it
-// (pixel_kernels.cpp chooses). Twice the lanes of AVX2 halve the vector work
-// per pixel, which matters where the pixels come from the caches quickly
-// enough for that work to be what the loop waits on.
+// (best_kernels in pixel_stats.cpp chooses). Twice the lanes of AVX2 halve
+// the vector work per pixel, which matters where the pixels come from the
+// caches quickly enough for that work to be what the loop waits on.
 #include <cstdint>
 #include <type_traits>
 
