@@ -4,7 +4,8 @@
 // files hold, the scan either makes stacks of images that all decode or
 // refuse with a message naming the file, or fails naming the folder; every
 // stack is in order along its slice normal when all its images have a
-// position and an orientation, and no image appears twice.
+// position and an orientation whose normals point the same way, and no
+// image appears twice.
 #include <unistd.h>
 
 #include <cmath>
@@ -59,6 +60,11 @@ void check_stack(const Viewer_stack& stack, const std::string& where) {
   stack.image(0)->get_orientation(r, c);
   const Vector normal = r.cross(c);
   if (!(normal.length() > 0.0)) return;
+  for (int i = 1; i < stack.num_images(); ++i) {
+    stack.image(i)->get_orientation(r, c);
+    const Vector n = r.cross(c);
+    if (!(n.dot(normal) > (1.0 - 1e-6) * n.length() * normal.length())) return;
+  }
   double previous = -INFINITY;
   for (int i = 0; i < stack.num_images(); ++i) {
     Vector p;

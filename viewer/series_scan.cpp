@@ -65,8 +65,21 @@ bool instance_order(const Member& a, const Member& b) {
   return a.frame < b.frame;
 }
 
-// Along the slice normal of the first image; by Instance Number when any
-// image lacks position or orientation.
+// The slice normal of an image: zero when its orientation gives none.
+Vector slice_normal(const Member& m) {
+  const Image_geometry& g = m.facts().geometry_m;
+  return g.row_direction_m.cross(g.column_direction_m);
+}
+
+// Normals pointing the same way: ordering along one orders along the other.
+bool same_direction(const Vector& a, const Vector& b) {
+  return a.dot(b) > (1.0 - 1e-6) * a.length() * b.length();
+}
+
+// Along the slice normal of the first image that has one; by Instance
+// Number when any image lacks position or orientation, when none gives a
+// normal, or when the images' normals point different ways (an order along
+// one of them would not be one along the others).
 void order_members(Group& group, std::vector<std::string>& problems) {
   const auto has_geometry = [](const Member& m) {
     const Image_geometry& g = m.facts().geometry_m;
@@ -76,16 +89,24 @@ void order_members(Group& group, std::vector<std::string>& problems) {
       static_cast<std::size_t>(std::count_if(group.members.begin(), group.members.end(),
                                              [&](const Member& m) { return !has_geometry(m); }));
   Vector normal;
+  bool normals_agree = true;
   if (without == 0) {
-    const Image_geometry& g = group.members.front().facts().geometry_m;
-    normal = g.row_direction_m.cross(g.column_direction_m);
+    for (const Member& m : group.members) {
+      const Vector n = slice_normal(m);
+      if (!(n.length() > 0.0)) continue;
+      if (!(normal.length() > 0.0))
+        normal = n;
+      else if (!same_direction(n, normal))
+        normals_agree = false;
+    }
   }
-  if (without != 0 || !(normal.length() > 0.0)) {
+  if (without != 0 || !(normal.length() > 0.0) || !normals_agree) {
     if (group.members.size() > 1)
       problems.push_back(series_name(group) + ": " +
                          (without != 0 ? count_text(without, "image") +
                                              " without Image Position or Orientation (Patient)"
-                                       : std::string("no slice normal")) +
+                          : normals_agree ? std::string("no slice normal")
+                                          : std::string("slice normals point different ways")) +
                          "; ordered by Instance Number");
     std::stable_sort(group.members.begin(), group.members.end(), instance_order);
     return;

@@ -302,6 +302,61 @@ TEST_F(Series_folder, WithoutGeometryOrWithoutSpacingTheOrderIsTheInstanceNumber
   EXPECT_NE(twice.problems[0].find("at the same position"), std::string::npos) << twice.problems[0];
 }
 
+// Instance numbers 1..4 written in the reverse of their positions, the
+// first file read (n0) holding slice 4: one image's orientation changed.
+struct Orientation_case {
+  const char* name;
+  int image;                // the image (0..3) with the other orientation
+  const char* orientation;  // its Image Orientation (Patient)
+  std::vector<int> order;   // the images of the stack, first to last
+  const char* problem;      // what the scan reports, or "" for nothing
+};
+
+class Series_orientations : public testing::TestWithParam<Orientation_case> {};
+
+TEST_P(Series_orientations, TheNormalComesFromTheImagesThatHaveOne) {
+  const Orientation_case& c = GetParam();
+  Temp_dir dir;
+  for (int i = 0; i < 4; ++i) {
+    Dicom_file_contents contents;
+    contents.pixels = flat_pixels(4, 4, i);
+    contents.attributes_m = {
+        {make_dicom_tag(0x0020, 0x000E), "9.9"},
+        {make_dicom_tag(0x0020, 0x0013), std::to_string(i + 1)},
+        {make_dicom_tag(0x0020, 0x0032), "0\\0\\" + text(-i)},
+        {make_dicom_tag(0x0020, 0x0037), i == c.image ? c.orientation : "1\\0\\0\\0\\1\\0"}};
+    std::string error;
+    ASSERT_TRUE(write_dicom_file(contents, dir.file("n" + std::to_string(3 - i) + ".dcm"), error));
+  }
+  Series_scan scan;
+  std::string error;
+  ASSERT_TRUE(scan_series_folder(dir.path().string(), scan, error)) << error;
+  ASSERT_EQ(scan.stacks.size(), 1u);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(first_value(*scan.stacks[0]->image(k)), c.order[static_cast<std::size_t>(k)]) << k;
+  if (std::string(c.problem).empty()) {
+    EXPECT_TRUE(scan.problems.empty()) << scan.problems[0];
+  } else {
+    ASSERT_EQ(scan.problems.size(), 1u);
+    EXPECT_NE(scan.problems[0].find(c.problem), std::string::npos) << scan.problems[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Series_orientations,
+    testing::Values(
+        // The first file read gives no normal: the others' normal orders the
+        // series by position (it went by Instance Number, against the positions).
+        Orientation_case{"first_without_normal", 3, "0\\0\\0\\0\\1\\0", {3, 2, 1, 0}, ""},
+        Orientation_case{"normals_differ",
+                         1,
+                         "1\\0\\0\\0\\0\\1",
+                         {0, 1, 2, 3},
+                         "slice normals point different ways; ordered by Instance Number"}),
+    [](const testing::TestParamInfo<Orientation_case>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(Series_folder, WalkingAViewHoldsOnlyTheShownAndRecentImagesDecoded) {
   write_series(40);
   Series_scan scan;
