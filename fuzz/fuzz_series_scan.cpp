@@ -4,8 +4,8 @@
 // files hold, the scan either makes stacks of images that all decode or
 // refuse with a message naming the file, or fails naming the folder; every
 // stack is in order along its slice normal when all its images have a
-// position and an orientation whose normals point the same way, and no
-// image appears twice.
+// position and an orientation with one same normal, and no image appears
+// twice.
 #include <unistd.h>
 
 #include <cmath>
@@ -63,7 +63,9 @@ void check_stack(const Viewer_stack& stack, const std::string& where) {
   for (int i = 1; i < stack.num_images(); ++i) {
     stack.image(i)->get_orientation(r, c);
     const Vector n = r.cross(c);
-    if (!(n.dot(normal) > (1.0 - 1e-6) * n.length() * normal.length())) return;
+    // Only the same normal for all: the scan orders along the first image's
+    // (in file order) that has one, which may be another than image 0.
+    if (n[0] != normal[0] || n[1] != normal[1] || n[2] != normal[2]) return;
   }
   double previous = -INFINITY;
   for (int i = 0; i < stack.num_images(); ++i) {
