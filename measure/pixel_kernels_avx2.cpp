@@ -36,8 +36,11 @@ struct Simd {
   static V load_bits(const std::int16_t* p) { return load(p); }
   static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
   static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
-  static V cmpgt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
-  static bool any(V v) { return _mm256_testz_si256(v, v) == 0; }
+  // Whether a > b or c > d in some lane.
+  static bool any_greater16(V a, V b, V c, V d) {
+    const V greater = _mm256_or_si256(_mm256_cmpgt_epi16(a, b), _mm256_cmpgt_epi16(c, d));
+    return _mm256_testz_si256(greater, greater) == 0;
+  }
   static V zero() { return _mm256_setzero_si256(); }
   static V set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
   static V min16(V a, V b) { return _mm256_min_epi16(a, b); }

@@ -39,9 +39,10 @@ struct Simd {
   static V load_bits(const std::int16_t* p) { return load(p); }
   static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
   static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
-  // Comparisons give a mask register; the loops expect all-ones lanes.
-  static V cmpgt16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
-  static bool any(V v) { return _mm512_test_epi64_mask(v, v) != 0; }
+  // Whether a > b or c > d in some lane.
+  static bool any_greater16(V a, V b, V c, V d) {
+    return (_mm512_cmpgt_epi16_mask(a, b) | _mm512_cmpgt_epi16_mask(c, d)) != 0;
+  }
   static V zero() { return _mm512_setzero_si512(); }
   static V set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
   static V min16(V a, V b) { return _mm512_min_epi16(a, b); }

@@ -35,8 +35,10 @@ struct Simd {
   static V load_bits(const std::int16_t* p) { return load(p); }
   static V add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
-  static V cmpgt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-  static bool any(V v) { return _mm_movemask_epi8(v) != 0; }
+  // Whether a > b or c > d in some lane.
+  static bool any_greater16(V a, V b, V c, V d) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(a, b), _mm_cmpgt_epi16(c, d))) != 0;
+  }
   static V zero() { return _mm_setzero_si128(); }
   static V set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
   static V min16(V a, V b) { return _mm_min_epi16(a, b); }
@@ -105,9 +107,8 @@ struct Simd {
   static V load_bits(const std::int16_t* p) { return {*p, 0}; }
   static V add16(V a, V b) { return {static_cast<std::int16_t>(a.a + b.a), 0}; }
   static V sub16(V a, V b) { return {static_cast<std::int16_t>(a.a - b.a), 0}; }
-  static V cmpgt16(V a, V b) { return {a.a > b.a ? -1 : 0, 0}; }
   static V or_v(V a, V b) { return {a.a | b.a, 0}; }
-  static bool any(V v) { return v.a != 0; }
+  static bool any_greater16(V a, V b, V c, V d) { return a.a > b.a || c.a > d.a; }
   static V zero() { return {}; }
   static V set16(int v) { return {static_cast<std::int16_t>(v), 0}; }
   static V min16(V a, V b) { return a.a < b.a ? a : b; }

@@ -3,7 +3,9 @@
 // hardware prefetcher only picks up after its first misses; on short spans
 // that is most of the span, so the lines a little ahead are asked for early.
 // Long spans of a list that fits the inner caches are streamed by the
-// hardware on its own: there the prefetches only cost. A list larger than a
+// hardware on its own: there only the first lines of each next span are
+// asked for, as a span starts, so that the new stream does not begin with a
+// wait for its first misses. A list larger than a
 // second-level cache comes from the last-level cache or from memory, and
 // there the hardware's streams stay too short to keep the loop fed (the
 // counting loop above all, whose table updates fill the out-of-order
@@ -37,14 +39,39 @@ class Span_prefetcher {
         next_m(first),
         last_m(last) {
     std::int64_t pixels = 0;
-    for (const Pixel_span* s = first; s != last; ++s)
+    // Unsigned comparisons: a negative coordinate compares as a large one.
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    unsigned outside = 0;
+    for (const Pixel_span* s = first; s != last; ++s) {
       pixels += static_cast<std::int64_t>(s->x_end) - s->x_begin + 1;
+      outside |= static_cast<unsigned>(static_cast<unsigned>(s->y) >= h) |
+                 static_cast<unsigned>(static_cast<unsigned>(s->x_begin) >
+                                       static_cast<unsigned>(s->x_end)) |
+                 static_cast<unsigned>(static_cast<unsigned>(s->x_end) >= w);
+    }
+    inside_m = outside == 0;
     const std::int64_t spans = last - first;
     const std::int64_t bytes = pixels * bytes_per_pixel;
     if (bytes >= far_list)
       distance_m = far_distance;
     else if (spans > 0 && bytes >= streamed_span * spans)
       distance_m = 0;
+  }
+
+  // False when the spans are left to the hardware.
+  bool active() const { return distance_m != 0; }
+  // True when every span of the list lies inside the grid and is not empty.
+  bool spans_inside() const { return inside_m; }
+
+  // For spans left to the hardware and inside the grid: called as the
+  // reading of span `s` of the list starts, asks for the first two lines of
+  // the span after it.
+  [[gnu::always_inline]] void starting_span(const Pixel_span* s) const {
+    if (s + 1 == last_m) return;
+    const std::uintptr_t begin = address_of(s[1].y, s[1].x_begin);
+    __builtin_prefetch(reinterpret_cast<const void*>(begin));
+    __builtin_prefetch(reinterpret_cast<const void*>(begin + 64));
   }
 
   // Called before `bytes` more bytes are read: asks for the lines up to the
@@ -70,12 +97,7 @@ class Span_prefetcher {
       const std::int64_t x0 = s.x_begin < 0 ? 0 : s.x_begin;
       const std::int64_t x1 = s.x_end > width_m - 1 ? width_m - 1 : s.x_end;
       if (x0 > x1) continue;
-      // Addresses as integers: the lines asked for may start before the
-      // first pixel and end after the last one.
-      const std::uintptr_t begin =
-          reinterpret_cast<std::uintptr_t>(bits_m) +
-          static_cast<std::uintptr_t>((static_cast<std::int64_t>(s.y) * width_m + x0) *
-                                      bytes_per_pixel_m);
+      const std::uintptr_t begin = address_of(s.y, x0);
       // From the line holding the first byte: the prefetches then cover
       // every line the span touches.
       line_m = begin & ~std::uintptr_t{63};
@@ -86,6 +108,13 @@ class Span_prefetcher {
       return true;
     }
     return false;
+  }
+
+  // Addresses as integers: the lines asked for may start before the first
+  // pixel and end after the last one.
+  std::uintptr_t address_of(std::int64_t y, std::int64_t x) const {
+    return reinterpret_cast<std::uintptr_t>(bits_m) +
+           static_cast<std::uintptr_t>((y * width_m + x) * bytes_per_pixel_m);
   }
 
   const void* bits_m;
@@ -99,4 +128,5 @@ class Span_prefetcher {
   std::int64_t ahead_m = 0;                 // bytes asked for beyond the reading
   std::int64_t distance_m = near_distance;  // 0: the spans are left to the hardware
   std::int64_t reach_m = near_distance;     // grows to distance_m
+  bool inside_m = true;
 };

@@ -291,6 +291,76 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   }
 }
 
+// Count, sums, minimum and maximum of the raw values under the spans that
+// lie in the grid, one pixel at a time.
+pixel_kernels::Sums direct_sums(const Test_image& image, const Pixel_span_list& spans) {
+  pixel_kernels::Sums sums;
+  for (const Pixel_span& s : spans) {
+    if (s.y < 0 || s.y >= image.height) continue;
+    for (int x = std::max(s.x_begin, 0); x <= std::min(s.x_end, image.width - 1); ++x) {
+      const int v = image.raw(x, s.y);
+      if (sums.count == 0 || v < sums.minimum) sums.minimum = v;
+      if (sums.count == 0 || v > sums.maximum) sums.maximum = v;
+      ++sums.count;
+      sums.sum += v;
+      sums.sum2 += static_cast<unsigned __int128>(static_cast<std::int64_t>(v) * v);
+    }
+  }
+  return sums;
+}
+
+// Span lists that take each of the loops' ways through a run: long spans
+// inside the grid (read as they are, their lines left to the hardware),
+// the same with one span partly outside (clipped), and short spans (lines
+// asked for ahead). Lengths run through every remainder of the widest
+// vector's four-vector turn, and the last rows reach the end of the grid,
+// where a tail vector cannot read past the run.
+struct Span_list_case {
+  const char* name;
+  bool long_spans;
+  bool one_outside;
+};
+
+class Span_lists : public testing::TestWithParam<Span_list_case> {};
+
+TEST_P(Span_lists, EveryInstructionSetSumsWhatADirectSumGives) {
+  const Span_list_case& c = GetParam();
+  constexpr int width = 1500;
+  constexpr int height = 140;
+  std::mt19937 random(11);
+  for (int type :
+       {Pixel_storage::unsigned_8, Pixel_storage::unsigned_16, Pixel_storage::signed_16}) {
+    SCOPED_TRACE(type);
+    // Values near one another, so that the narrow sums hold throughout.
+    Test_image image = make_image(type, width, height);
+    std::uniform_int_distribution<int> value(type == Pixel_storage::signed_16 ? -900 : 0, 1000);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.set(x, y, value(random));
+    Pixel_span_list spans;
+    for (int y = 0; y < height; ++y) {
+      const int length = c.long_spans ? 1100 + y : 1 + y % 70;
+      // The last rows end at the grid's last pixel.
+      const int x_end = y >= height - 3 ? width - 1 : (y * 7) % (width - length) + length - 1;
+      spans.push_back({y, x_end - length + 1, x_end});
+    }
+    if (c.one_outside) spans.push_back({height / 2, -20, 40});
+    const pixel_kernels::Sums expected = direct_sums(image, spans);
+    for (const pixel_kernels::Kernels& set : runnable_kernel_sets()) {
+      pixel_kernels::Sums sums;
+      set.sums(image.grid(), spans.data(), spans.data() + spans.size(), sums);
+      expect_equal_sums(sums, expected);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Span_lists,
+                         testing::Values(Span_list_case{"long_inside", true, false},
+                                         Span_list_case{"long_one_outside", true, true},
+                                         Span_list_case{"short_inside", false, false}),
+                         [](const testing::TestParamInfo<Span_list_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Tables sized to the stored bits count what the whole-range table counts,
 // also when a host's pixels break their stored bits (the table then gives
 // way to the whole range), with every instruction set.
