@@ -3,9 +3,7 @@
 // hardware prefetcher only picks up after its first misses; on short spans
 // that is most of the span, so the lines a little ahead are asked for early.
 // Long spans of a list that fits the inner caches are streamed by the
-// hardware on its own: there only the first lines of each next span are
-// asked for, as a span starts, so that the new stream does not begin with a
-// wait for its first misses. A list larger than a
+// hardware on its own: there the prefetches only cost. A list larger than a
 // second-level cache comes from the last-level cache or from memory, and
 // there the hardware's streams stay too short to keep the loop fed (the
 // counting loop above all, whose table updates fill the out-of-order
@@ -63,16 +61,6 @@ class Span_prefetcher {
   bool active() const { return distance_m != 0; }
   // True when every span of the list lies inside the grid and is not empty.
   bool spans_inside() const { return inside_m; }
-
-  // For spans left to the hardware and inside the grid: called as the
-  // reading of span `s` of the list starts, asks for the first two lines of
-  // the span after it.
-  [[gnu::always_inline]] void starting_span(const Pixel_span* s) const {
-    if (s + 1 == last_m) return;
-    const std::uintptr_t begin = address_of(s[1].y, s[1].x_begin);
-    __builtin_prefetch(reinterpret_cast<const void*>(begin));
-    __builtin_prefetch(reinterpret_cast<const void*>(begin + 64));
-  }
 
   // Called before `bytes` more bytes are read: asks for the lines up to the
   // reach beyond them. The reach starts near and grows by what is read.
