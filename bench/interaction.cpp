@@ -15,7 +15,9 @@
 // and, on an image without other overlays, the time to create N small
 // statistics polygons or N texts by events (N = 10, 100, 1,000), the time
 // to type 1 KB and 16 KB into one text (a line feed every 64 characters,
-// one frame per key), and the memory one histogram circle holds.
+// one frame per key), and the memory one histogram circle holds. Each
+// creation and typing time is the fastest of three, for every N and size
+// alike, so that their ratios compare like with like.
 //
 // Each time is also given as a ratio to a plain copy of the pane's pixels
 // (640 x 800 x 4 bytes) measured in the same run. The summary prints every
@@ -485,12 +487,12 @@ int main(int argc, char** argv) {
           run_create, texts, n)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(n == 1000 ? 1 : 3);
+          ->Iterations(3);
   for (const int bytes : {1024, 16384})
     benchmark::RegisterBenchmark(("type/" + std::to_string(bytes)).c_str(), run_typing, bytes)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(bytes > 1024 ? 1 : 3);
+        ->Iterations(3);
   benchmark::RegisterBenchmark("memory_per_hist_overlay", run_memory)
       ->UseManualTime()
       ->Iterations(1);

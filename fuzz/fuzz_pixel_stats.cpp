@@ -84,6 +84,36 @@ pixel_kernels::Sums exact_sums(const Image& image, const Pixel_span_list& spans,
   return sums;
 }
 
+// The image with every pixel repeated `widen` times along its row, and the
+// spans widened alike: their sums are those of the image's spans times
+// `widen`, with the same minimum and maximum. Spans this long are read the
+// way long rows are (streamed, unclipped when all lie inside), which the
+// small image's spans never reach.
+constexpr int widen = 16;
+
+Image widened(const Image& image) {
+  Image wide = image;
+  wide.width = image.width * widen;
+  const auto n = static_cast<std::size_t>(wide.width) * static_cast<std::size_t>(image.height);
+  wide.u8.assign(image.type == Pixel_storage::unsigned_8 ? n : 0, 0);
+  wide.u16.assign(image.type == Pixel_storage::unsigned_16 ? n : 0, 0);
+  wide.s16.assign(image.type == Pixel_storage::signed_16 ? n : 0, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t from = i / static_cast<std::size_t>(widen);
+    if (image.type == Pixel_storage::unsigned_8) wide.u8[i] = image.u8[from];
+    if (image.type == Pixel_storage::unsigned_16) wide.u16[i] = image.u16[from];
+    if (image.type == Pixel_storage::signed_16) wide.s16[i] = image.s16[from];
+  }
+  return wide;
+}
+
+Pixel_span_list widened(const Pixel_span_list& spans) {
+  Pixel_span_list wide;
+  for (const Pixel_span& s : spans)
+    wide.push_back({s.y, s.x_begin * widen, s.x_end * widen + widen - 1});
+  return wide;
+}
+
 void check_sums(const pixel_kernels::Sums& a, const pixel_kernels::Sums& b) {
   if (a.count != b.count || a.sum != b.sum || a.sum2 != b.sum2)
     fuzz_fail("the vector sums differ from the exact ones");
@@ -162,6 +192,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected.count > 0 ? lowest != first || highest != last : lowest <= highest)
       fuzz_fail("the counted range is not that of the values");
     check_table(table, expected_counts, first, last, expected.count);
+  }
+
+  // The same over the widened image: the sums of every set, `widen` times.
+  {
+    const Image wide_image = widened(image);
+    const Pixel_span_list wide_spans = widened(spans);
+    const Pixel_grid wide_grid{wide_image.bits(), wide_image.width, wide_image.height,
+                               wide_image.type};
+    pixel_kernels::Sums wide_expected = expected;
+    wide_expected.count *= widen;
+    wide_expected.sum *= widen;
+    wide_expected.sum2 *= widen;
+    for (const pixel_kernels::Kernels& kernels :
+         {pixel_kernels::sse2_kernels(), pixel_kernels::best_kernels()}) {
+      pixel_kernels::Sums sums;
+      kernels.sums(wide_grid, wide_spans.data(), wide_spans.data() + wide_spans.size(), sums);
+      check_sums(sums, wide_expected);
+    }
   }
 
   // One engine and one table for every run, as an overlay keeps them.

@@ -291,9 +291,8 @@ TEST(Pixel_stats, EveryInstructionSetGivesTheSameResults) {
   }
 }
 
-// Count, sums, minimum and maximum of the raw values under the spans that
-// lie in the grid, one pixel at a time.
-pixel_kernels::Sums direct_sums(const Test_image& image, const Pixel_span_list& spans) {
+// The sums as exact integers, pixel by pixel, over the spans clipped to the grid.
+pixel_kernels::Sums exact_sums(const Test_image& image, const Pixel_span_list& spans) {
   pixel_kernels::Sums sums;
   for (const Pixel_span& s : spans) {
     if (s.y < 0 || s.y >= image.height) continue;
@@ -344,7 +343,7 @@ TEST_P(Span_lists, EveryInstructionSetSumsWhatADirectSumGives) {
       spans.push_back({y, x_end - length + 1, x_end});
     }
     if (c.one_outside) spans.push_back({height / 2, -20, 40});
-    const pixel_kernels::Sums expected = direct_sums(image, spans);
+    const pixel_kernels::Sums expected = exact_sums(image, spans);
     for (const pixel_kernels::Kernels& set : runnable_kernel_sets()) {
       pixel_kernels::Sums sums;
       set.sums(image.grid(), spans.data(), spans.data() + spans.size(), sums);
@@ -432,23 +431,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Stored_bits_case>& info) {
       return std::string(info.param.name);
     });
-
-// The sums as exact integers, pixel by pixel, over the spans clipped to the grid.
-pixel_kernels::Sums exact_sums(const Test_image& image, const Pixel_span_list& spans) {
-  pixel_kernels::Sums sums;
-  for (const Pixel_span& s : spans) {
-    if (s.y < 0 || s.y >= image.height) continue;
-    for (int x = std::max(s.x_begin, 0); x <= std::min(s.x_end, image.width - 1); ++x) {
-      const int v = image.raw(x, s.y);
-      if (sums.count == 0 || v < sums.minimum) sums.minimum = v;
-      if (sums.count == 0 || v > sums.maximum) sums.maximum = v;
-      ++sums.count;
-      sums.sum += v;
-      sums.sum2 += static_cast<unsigned __int128>(static_cast<std::int64_t>(v) * v);
-    }
-  }
-  return sums;
-}
 
 // Value contents for the vector sums, which keep narrow values relative to
 // a centre taken from the first pixel and hand wide ones to an exact loop:
