@@ -1,8 +1,6 @@
 #include "apps/overlay_viewer/viewer_session.h"
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <utility>
 
@@ -10,6 +8,7 @@
 #include "interop/viewer_exports.h"
 #include "viewer/cad_findings.h"
 #include "viewer/dicom_image.h"
+#include "viewer/dicom_prefix.h"
 #include "viewer/dicom_reader.h"
 #include "viewer/dicom_writer.h"
 #include "viewer/series_scan.h"
@@ -181,28 +180,6 @@ bool Viewer_session::show(const std::string& restore, std::string& error) {
   return true;
 }
 
-namespace {
-
-// Whether a file of a series folder is one of its images: a DICOM file
-// (the "DICM" mark after the preamble, or no preamble and a first element
-// of group 0002 or 0008 in either byte order). Other files there, such as
-// the records kept beside the study, stay writable.
-bool looks_like_dicom(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[132] = {};
-  in.read(head, sizeof head);
-  const std::streamsize got = in.gcount();
-  if (got == sizeof head && std::memcmp(head + 128, "DICM", 4) == 0) return true;
-  if (got < 4) return false;
-  const auto byte = [&](int i) { return static_cast<unsigned char>(head[i]); };
-  const auto group_is = [&](int low, int high) {
-    return (byte(low) == 0x02 || byte(low) == 0x08) && byte(high) == 0x00;
-  };
-  return group_is(0, 1) || group_is(1, 0);
-}
-
-}  // namespace
-
 void protect_inputs(const Viewer_options& options, Output_set& outputs) {
   namespace fs = std::filesystem;
   for (const Image_source& source : options.sources) {
@@ -213,7 +190,10 @@ void protect_inputs(const Viewer_options& options, Output_set& outputs) {
       }
       std::error_code ec;
       for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && looks_like_dicom(it->path().string()))
+        // The folder's images, as the loader takes them; other files
+        // there, such as the records kept beside the study, stay writable.
+        if (std::string not_dicom;
+            it->is_regular_file(ec) && looks_like_dicom(it->path().string(), not_dicom))
           outputs.protect_input(it->path().string());
     }
   }

@@ -317,8 +317,9 @@ TEST_F(Output_files, ASeriesFolderProtectsItsImagesNotItsOtherFiles) {
   std::string part10(128, '\0');
   part10 += "DICM";
   std::ofstream(dir_.file("series/part10.dcm"), std::ios::binary) << part10 << "rest";
-  // Implicit little endian without a preamble: (0008,0005) first.
-  std::ofstream(dir_.file("series/raw.dcm"), std::ios::binary) << std::string("\x08\0\x05\0", 4);
+  // Implicit little endian without a preamble: (0008,0005), 10 bytes, first.
+  std::ofstream(dir_.file("series/raw.dcm"), std::ios::binary)
+      << std::string("\x08\0\x05\0\x0a\0\0\0", 8) << "ISO_IR 100";
   std::ofstream(dir_.file("series/records.txt")) << "<overlay_records>\n";
   Viewer_options options;
   options.sources.push_back({Image_source::Kind::series, {dir_.file("series")}});
