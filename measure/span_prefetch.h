@@ -85,7 +85,12 @@ class Span_prefetcher {
       const std::int64_t x0 = s.x_begin < 0 ? 0 : s.x_begin;
       const std::int64_t x1 = s.x_end > width_m - 1 ? width_m - 1 : s.x_end;
       if (x0 > x1) continue;
-      const std::uintptr_t begin = address_of(s.y, x0);
+      // Addresses as integers: the lines asked for may start before the
+      // first pixel and end after the last one.
+      const std::uintptr_t begin =
+          reinterpret_cast<std::uintptr_t>(bits_m) +
+          static_cast<std::uintptr_t>((static_cast<std::int64_t>(s.y) * width_m + x0) *
+                                      bytes_per_pixel_m);
       // From the line holding the first byte: the prefetches then cover
       // every line the span touches.
       line_m = begin & ~std::uintptr_t{63};
@@ -96,13 +101,6 @@ class Span_prefetcher {
       return true;
     }
     return false;
-  }
-
-  // Addresses as integers: the lines asked for may start before the first
-  // pixel and end after the last one.
-  std::uintptr_t address_of(std::int64_t y, std::int64_t x) const {
-    return reinterpret_cast<std::uintptr_t>(bits_m) +
-           static_cast<std::uintptr_t>((y * width_m + x) * bytes_per_pixel_m);
   }
 
   const void* bits_m;
